@@ -1,0 +1,34 @@
+#pragma once
+// Small text helpers. All text is UTF-8; every length counts Unicode code points, never bytes,
+// because widths and field sizes are shown to people as characters.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qvkm::text {
+
+// Number of code points. Invalid bytes count one each, so a length is never under-reported.
+std::size_t length(std::string_view s);
+// The first n code points (all of s when it is shorter).
+std::string left(std::string_view s, std::size_t n);
+// The last n code points.
+std::string right(std::string_view s, std::size_t n);
+// Code points from the 0-based position start, at most n of them (npos: to the end).
+std::string mid(std::string_view s, std::size_t start, std::size_t n = std::string::npos);
+// Byte offset of the code point with the given 0-based index (s.size() past the end).
+std::size_t byteOffset(std::string_view s, std::size_t index);
+
+// Blanks (spaces only, as the controls trim) removed at both ends / either end.
+std::string trim(std::string_view s);
+std::string trimLeft(std::string_view s);
+std::string trimRight(std::string_view s);
+
+std::string upper(std::string_view s); // ASCII letters only
+std::string lower(std::string_view s); // ASCII letters only
+bool equalsNoCase(std::string_view a, std::string_view b); // ASCII letters folded
+std::string spaces(std::size_t n);
+
+// s padded with blanks on the right, or cut, to exactly n code points.
+std::string fit(std::string_view s, std::size_t n);
+
+} // namespace qvkm::text
