@@ -87,6 +87,10 @@ RecordSource RecordSource::open(const std::shared_ptr<SqliteConnection>& c, cons
     const std::string s = text::trim(source);
     if (s.empty())
         raise(3450, "The record source is not defined.");
+    const std::string first = text::upper(s.substr(0, s.find(' ')));
+    for (const char* action : {"DELETE", "INSERT", "UPDATE", "CREATE", "DROP", "ALTER"})
+        if (first == action)
+            raise(3219, "The statement returns no records; run it with Execute.");
     if (isSelect(s)) {
         const Translation tr = SqlDialect::translate(s);
         if (tr.kind != StatementKind::Select)
@@ -214,7 +218,11 @@ SqlText RecordSource::criterion(SqliteConnection& c, const std::string& text) co
     SqlText e;
     try {
         e = SqlDialect::expression(text);
-        c.prepare("SELECT rowid FROM " + from + " WHERE (" + e.sql + ")");
+        // Only the record set's own fields may be named, not every column of its table.
+        std::string fields;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            fields += (i ? ", " : "") + q(columns[i].name);
+        c.prepare("SELECT 1 FROM (SELECT " + fields + " FROM " + from + ") WHERE (" + e.sql + ")");
     } catch (const Error& err) {
         if (err.number() == 3061) {
             const std::string& d = err.description();

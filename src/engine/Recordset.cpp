@@ -291,6 +291,7 @@ void Recordset::CancelUpdate()
     buffer_.clear();
     original_.clear();
     assigned_.clear();
+    cachedPos_ = -2;
 }
 
 void Recordset::Update()

@@ -33,6 +33,16 @@ void checkFolder(const std::string& path)
         raise(3044, fmt::format("The folder '{}' does not exist.", parent.string()));
 }
 
+// A double-quoted name that is no column must be an error (3061/3070), not silently a text:
+// the dialect writes every name in double quotes. Views of other tools that rely on the old
+// reading still load, as that setting stays on for definitions.
+void configure(sqlite3* db)
+{
+    sqlite3_busy_timeout(db, SqliteConnection::busyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+}
+
 } // namespace
 
 SqliteConnection::SqliteConnection(sqlite3* db, std::string path, bool readOnly)
@@ -58,8 +68,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
     std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, readOnly));
     if (rc != SQLITE_OK)
         raise(3051, fmt::format("The database file '{}' could not be opened.", path));
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
+    configure(db);
     try {
         // Reading the schema proves the file is a database.
         c->exec("SELECT count(*) FROM sqlite_master");
@@ -95,8 +104,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::create(const std::string& pa
     std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, false));
     if (rc != SQLITE_OK)
         raise(3051, fmt::format("The database file '{}' could not be created.", path));
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
+    configure(db);
     c->exec("PRAGMA journal_mode=WAL");
     return c;
 }
@@ -222,7 +230,7 @@ void SqliteConnection::raiseError(sqlite3* db, int rc, int offset)
                                 after(msg, "ambiguous column name: ")));
     if (msg.find("already exists") != std::string::npos)
         raise(3010, "An object of that name exists already (" + msg + ").");
-    if (startsWith(msg, "duplicate column name: "))
+    if (msg.find("duplicate column name: ") != std::string::npos)
         raise(3191, fmt::format("The field '{}' is defined more than once.", after(msg, "duplicate column name: ")));
     if (startsWith(msg, "no such function: "))
         raise(3085, fmt::format("The function '{}' is not known.", after(msg, "no such function: ")));

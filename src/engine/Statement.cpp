@@ -5,11 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace qvkm {
 
 Statement::Statement(sqlite3* db, const std::string& sql) : db_(db), sql_(sql)
 {
-    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
         const int offset = sqlite3_error_offset(db_);
         sqlite3_finalize(stmt_);
@@ -18,6 +21,13 @@ Statement::Statement(sqlite3* db, const std::string& sql) : db_(db), sql_(sql)
     }
     if (!stmt_) // only blanks or a comment
         raise(3075, "The statement is empty.");
+    // One statement per call: text after it would otherwise be ignored without a word.
+    for (; tail && *tail; ++tail)
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            raise(3142, "There is more text after the end of the statement.");
+        }
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
