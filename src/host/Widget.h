@@ -43,7 +43,9 @@ public:
     void setTop(int v);
     void setWidth(int v);
     void setHeight(int v);
-    void Move(int left, int top, int width, int height);
+    // Every geometry setter goes through Move, so a kind that constrains its size (a list box
+    // of whole rows, a combo box as tall as its font) overrides it.
+    virtual void Move(int left, int top, int width, int height);
     int TabIndex() const { return tabIndex_; }
     void setTabIndex(int v) { tabIndex_ = v; }
     bool TabStop() const { return tabStop_; }
