@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct KeyCase {
     int top;
     int expected;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << "key " << c.key << " shift " << c.shift << " from " << c.from << " top " << c.top;
+}
 
 class ListBoxKeys : public ::testing::TestWithParam<KeyCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct LimitCase {
     const char* typed;
     const char* expected;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << '"' << c.start << "\" + \"" << c.typed << "\" within " << c.maxLength;
+}
 
 class TextBoxMaxLength : public ::testing::TestWithParam<LimitCase> {};
 
