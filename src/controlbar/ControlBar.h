@@ -23,6 +23,7 @@ public:
     void QVRegTable(Extender& table) override;
     void QVTableActivated(Extender& table, std::int16_t actions) override;
     void QVTableReposition(Extender& table, std::int16_t actions) override;
+    void QVSetButtons(std::int16_t stateFlags) override { buttonFlags_ = stateFlags; }
     void QVBackgroundProcess(bool flag) override;
     bool QVIsBackgroundProcess() const override { return backgroundCount_ > 0; }
 
@@ -45,6 +46,7 @@ private:
     std::int16_t backgroundCount_ = 0;
     bool barInitialised_ = false;
     bool browseMode_ = true;
+    std::int16_t buttonFlags_ = 0;
 };
 
 } // namespace qvkm

@@ -27,6 +27,11 @@ public:
 
     const char* what() const noexcept override { return description_.c_str(); }
 
+    // Set once the error has been shown to the user, so that a caller further up that catches
+    // it does not show it a second time.
+    bool reported() const noexcept { return reported_; }
+    void markReported() noexcept { reported_ = true; }
+
     // The standard message of an error number, in our own words; a generic text for a number
     // we have no text for.
     static std::string standardText(int number);
@@ -36,6 +41,7 @@ private:
     std::string description_;
     std::string helpFile_;
     int helpContext_;
+    bool reported_ = false;
 };
 
 [[noreturn]] void raise(int number, std::string description = {});

@@ -9,11 +9,15 @@
 #include "host/Extender.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qvkm {
 
 class ParentControls;
+class ComboBox;
+class Recordset;
+class Database;
 
 // States of a Table (QVCurrentState).
 enum TableState : std::int16_t {
@@ -61,15 +65,31 @@ public:
     virtual void InitBounds() = 0;
 };
 
-// Hidden members of the Table that the command bar and the columns call.
+// Hidden members of the Table that the command bar and the columns call, and the public
+// members the columns read.
 class TableLink : public virtual QvControl {
 public:
     virtual void QVRegField(Extender& column) = 0;
     virtual void QVActivate() = 0;
+    // True (-1) to proceed, False (0) to refuse; for ActionErase the number of marked records.
+    virtual std::int16_t QVActionValid(std::int16_t action) = 0;
     virtual void QVAction(std::int16_t action) = 0;
+    // Adds the order mnemonics to the combo box; returns the current OrderIndex.
+    virtual std::int16_t QVGetOrders(ComboBox& combo) = 0;
+    virtual void QVSetOrder(std::int16_t orderIndex) = 0;
+    virtual void QVFieldChanged() = 0;
+    virtual void QVSetActiveField(Extender& column) = 0;
     virtual bool QVCheckFieldValid() const = 0;
     virtual void setQVCheckFieldValid(bool value) = 0;
     virtual std::int16_t QVCurrentState() const = 0;
+
+    // The data source, as the columns use it: the record set (empty before the first Refresh)
+    // and the connection settings for their own second connections.
+    virtual std::shared_ptr<qvkm::Recordset> Recordset() const = 0;
+    virtual std::shared_ptr<qvkm::Database> Database() const = 0;
+    virtual const std::string& DatabaseName() const = 0;
+    virtual const std::string& Connect() const = 0;
+    virtual const std::string& RecordSource() const = 0;
 };
 
 // Hidden members of the ControlBar that the Tables call.
@@ -78,12 +98,29 @@ public:
     virtual void QVRegTable(Extender& table) = 0;
     virtual void QVTableActivated(Extender& table, std::int16_t actions) = 0;
     virtual void QVTableReposition(Extender& table, std::int16_t actions) = 0;
+    // Shows exactly the buttons whose bits are set.
+    virtual void QVSetButtons(std::int16_t stateFlags) = 0;
     virtual void QVBackgroundProcess(bool flag) = 0;
     virtual bool QVIsBackgroundProcess() const = 0;
 };
 
 // Hidden members of every column that its Table calls.
 class ColumnLink : public virtual QvControl {
+public:
+    // Binds to DataField of the Table's record set (after the record source was opened).
+    virtual void QVInit() = 0;
+    // Shows the current record's value (only when bound).
+    virtual void QVRefresh() = 0;
+    // Puts the shown value into the record buffer (only when bound).
+    virtual void QVSave() = 0;
+    // Shows nothing.
+    virtual void QVClear() = 0;
+    // Follows the Table's state (TableState).
+    virtual void QVEnable(std::int16_t mode) = 0;
+    // The column's segment of the browse row of the current record.
+    virtual std::string QVBrowseString() = 0;
+    // Asks the form whether the value is acceptable (event Validate); holds a Boolean.
+    virtual Variant Valid() = 0;
 };
 
 // The control behind an extender as interface I; error 438 when it does not offer it.

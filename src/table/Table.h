@@ -1,7 +1,8 @@
 #pragma once
 // The Table: the browse list over one record source, the centre of a data form. It links to
-// its ControlBar by name, keeps its registered columns in TabIndex order and becomes the
-// command bar's active Table when it is shown or used.
+// its ControlBar by name, keeps its registered columns in TabIndex order, shows a window of its
+// record source one screenful at a time, and carries out every change of state and data the
+// command bar asks for (QVAction), after the form's validation events agreed (QVActionValid).
 #include "engine/DataControl.h"
 #include "foundation/Protocol.h"
 #include "host/Control.h"
@@ -9,11 +10,10 @@
 #include "host/ScrollBar.h"
 #include "host/Timer.h"
 
-#include <memory>
-#include <utility>
-
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvkm {
@@ -34,11 +34,11 @@ public:
     void setColorActive(std::int32_t c);
     std::int32_t ColorInactive() const { return colorInactive_; }
     void setColorInactive(std::int32_t c);
-    const std::string& Connect() const { return data_.Connect(); }
+    const std::string& Connect() const override { return data_.Connect(); }
     void setConnect(const std::string& v);
-    const std::string& DatabaseName() const { return data_.DatabaseName(); }
+    const std::string& DatabaseName() const override { return data_.DatabaseName(); }
     void setDatabaseName(const std::string& v);
-    const std::string& RecordSource() const { return recordSource_; }
+    const std::string& RecordSource() const override { return recordSource_; }
     void setRecordSource(const std::string& v);
     bool EnableAdd() const { return enableAdd_; }
     void setEnableAdd(bool v);
@@ -54,12 +54,21 @@ public:
     const FontPtr& Font() const { return list_.Font(); }
     void setFont(FontPtr f);
 
-    // The record set and database of the data source (empty before the first Refresh).
-    std::shared_ptr<qvkm::Recordset> Recordset() const { return data_.Recordset(); }
-    std::shared_ptr<qvkm::Database> Database() const { return data_.Database(); }
+    // The record set and database of the data source (empty before the first Refresh). The
+    // application may move the record set; the list follows.
+    std::shared_ptr<qvkm::Recordset> Recordset() const override { return data_.Recordset(); }
+    std::shared_ptr<qvkm::Database> Database() const override { return data_.Database(); }
 
-    // Shows the library's About dialog, modally.
+    // Public methods.
     void About();
+    // Opens (again) the record source: composes the SQL, opens it, binds the columns and shows
+    // the current record. Configuration errors end in error 32767.
+    void Refresh();
+    // Declares a sort order (mnemonic for the sort list, ORDER BY criterion); the first
+    // declared one is in force from the next opening.
+    void AddOrder(const std::string& mnemonic, const std::string& criterion);
+    // Returns when the form has become active (yields to the message loop until then).
+    void WaitContainerShown();
 
     // QvControl
     std::string QVCntType() const override { return tag::Table; }
@@ -69,7 +78,12 @@ public:
     // TableLink
     void QVRegField(Extender& column) override;
     void QVActivate() override;
+    std::int16_t QVActionValid(std::int16_t action) override;
     void QVAction(std::int16_t action) override;
+    std::int16_t QVGetOrders(ComboBox& combo) override;
+    void QVSetOrder(std::int16_t orderIndex) override;
+    void QVFieldChanged() override;
+    void QVSetActiveField(Extender& column) override;
     bool QVCheckFieldValid() const override { return checkFieldValid_; }
     void setQVCheckFieldValid(bool value) override { checkFieldValid_ = value; }
     std::int16_t QVCurrentState() const override { return state_; }
@@ -78,15 +92,19 @@ public:
     void InitProperties() override;
     void ReadProperties(PropertyBag& bag) override;
     void WriteProperties(PropertyBag& bag) override;
+    void Resize() override;
     void Show() override;
 
-    // Run-time links (read by tests and by the other parts of the Table).
+    // Run-time links.
     Extender* LinkedControlBar() const { return linkedControlBar_; }
     const std::vector<Extender*>& Columns() const { return columns_; }
     int ActiveField() const { return activeField_; }
     bool BoundsInitialised() const { return boundsInitialised_; }
+
     // The browse-state flags word sent to the command bar.
-    std::int16_t StateFlags() const;
+    std::int16_t StateFlags();
+    // 1 when the current record's mark is p (0 unmarked, 8 marked), else 0.
+    int MarkStateIs(int p);
 
     // The widgets.
     ListBox& V_List() { return list_; }
@@ -103,30 +121,77 @@ public:
     bool DeletedCountExact() const { return deletedCountExact_; }
     bool RefreshDone() const { return refreshDone_; }
     std::int16_t EnabledActions() const { return enabledActions_; }
+    std::int32_t CurrentPosition() const { return currentPosition_; }
+    std::int32_t WindowStart() const { return windowStart_; }
+    std::int16_t WindowSize() const { return windowSize_; }
+    float ScrollRatio() const { return scrollRatio_; }
+
+    // The SQL text the data source opens: the record source with the order in force.
+    std::string ComposeSql() const;
 
 private:
+    // Start-up.
     void startUp();
+    void onTimer();
     void resetRunState();
     void readFont(PropertyBag& bag);
+
+    // Browse window.
+    void LayoutList();
+    void Reload();
+    void Requery();
+    void MoveTo(std::int32_t p);
+    void SetScrollPosition(std::int32_t p);
+    void MoveAndScroll(std::int32_t p);
+    std::string BuildRow();
+    void FillWindow(std::int32_t first, std::int32_t last);
+    void ShowPosition(std::int32_t& p);
+    void SetupScroll();
+    void Repositioned();
+    void CheckIntegrity();
+    void onScrollChange();
+    void onDataReposition();
+    long recordCount() const;
+
+    // Column passes, each bracketed by QVBackgroundProcess on the command bar.
+    template <class F>
+    void columnPass(F&& call);
+    void InitColumns();
+    void ClearColumns();
+    void SaveColumns();
+    void EnableColumns(std::int16_t mode);
+    void RefreshColumns();
+
+    // States and deletion.
+    void SetTableEnabled(bool flag);
+    void actionSave();
+    bool raiseValid(const char* event);
+    void DetectDeleted();
+    void CountDeleted();
+    bool DeletionValid(int p);
+    void MarkRecord(int p);
+    void iT_DeletionAction(std::int16_t action);
+    bool FindByFindmark(const std::string& mark);
+    bool currentMarked();
+
+    // The list's events.
+    void onListKeyDown(int& keyCode, int shift);
+    void onListKeyPress(int& keyAscii);
+    void onListClick();
+    void onListDblClick();
+    void onListGotFocus();
 
     ListBox list_{"V_List"};
     ScrollBar scroll_{"S_Position"};
     DataControl data_;
     qvkm::Timer timer_{"Timer"};
 
+    std::string controlBar_;
     std::int32_t colorActive_ = 0;
     std::int32_t colorInactive_ = 0;
     std::string recordSource_;
     bool enableAdd_ = true, enableEdit_ = true, enableDel_ = true, enableRecall_ = true, enableErase_ = true;
-    std::vector<Order> orders_;
-    std::int16_t orderIndex_ = 0;
-    bool delFieldPresent_ = true;
-    std::int32_t deletedCount_ = 0;
-    bool deletedCountExact_ = false;
-    bool scrollTracking_ = false;
-    bool refreshDone_ = false;
 
-    std::string controlBar_;
     Extender* linkedControlBar_ = nullptr;
     std::vector<Extender*> columns_;
     int activeField_ = -1;
@@ -134,6 +199,22 @@ private:
     std::int16_t state_ = StateInactive;
     bool checkFieldValid_ = false;
     std::int16_t enabledActions_ = 0;
+
+    std::vector<Order> orders_;
+    std::int16_t orderIndex_ = 0;
+    bool delFieldPresent_ = true;
+    std::int32_t deletedCount_ = 0;
+    bool deletedCountExact_ = false;
+    bool refreshDone_ = false;
+
+    std::int32_t currentPosition_ = 0;
+    std::int32_t windowStart_ = 0;
+    std::int16_t windowSize_ = 1;
+    float scrollRatio_ = 1;
+    bool scrollTracking_ = false;
+    bool clickTracking_ = false;
+    bool trackReposition_ = false;
+    bool inLayout_ = false;
 };
 
 } // namespace qvkm
