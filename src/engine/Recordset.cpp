@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 namespace qvkm {
 
@@ -52,6 +53,11 @@ void Recordset::init()
         fields_->items().push_back(std::move(f));
     }
     rowStmt_ = conn_->prepare(source_.rowSql());
+    std::string sql = source_.rowSql();
+    sql = "SELECT rowid, " + sql.substr(7, sql.size() - 7 - std::string(" WHERE rowid = ?1").size()) + " WHERE rowid IN (";
+    for (std::size_t i = 0; i < pageSize; ++i)
+        sql += i ? ", ?" : "?";
+    pageStmt_ = conn_->prepare(sql + ")");
 }
 
 void Recordset::checkOpen() const
@@ -152,7 +158,8 @@ void Recordset::moveTo(long pos)
     if (editMode_ != dbEditNone)
         CancelUpdate();
     pos_ = pos;
-    cachedPos_ = -2;
+    if (pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size()))
+        dropPage();
     notify();
 }
 
@@ -216,13 +223,38 @@ bool Recordset::readRow(std::int64_t key, SqlRow& row)
 const SqlRow* Recordset::currentRow()
 {
     requireCurrent();
-    if (source_.keys->isHole(static_cast<std::size_t>(pos_)))
+    const Keyset& keys = *source_.keys;
+    if (keys.isHole(static_cast<std::size_t>(pos_)))
         return nullptr;
-    if (cachedPos_ != pos_) {
-        cachedFound_ = readRow(source_.keys->key(static_cast<std::size_t>(pos_)), cached_);
-        cachedPos_ = pos_;
+    if (pageStart_ < 0 || pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size())) {
+        // One statement reads the rows of the next pageSize keys.
+        const std::size_t n = std::min(pageSize, keys.size() - static_cast<std::size_t>(pos_));
+        std::vector<SqlValue> params(pageSize);
+        for (std::size_t i = 0; i < n; ++i)
+            params[i] = keys.key(static_cast<std::size_t>(pos_) + i);
+        pageStmt_->bindAll(params);
+        std::unordered_map<std::int64_t, SqlRow> rows;
+        while (pageStmt_->step()) {
+            SqlRow row(source_.columns.size());
+            for (std::size_t c = 0; c < row.size(); ++c)
+                row[c] = pageStmt_->column(static_cast<int>(c + 1));
+            rows.emplace(pageStmt_->columnInt64(0), std::move(row));
+        }
+        pageStmt_->reset();
+        page_.assign(n, SqlRow{});
+        pageFound_.assign(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t p = static_cast<std::size_t>(pos_) + i;
+            auto it = rows.find(keys.key(p));
+            if (it != rows.end() && !keys.isHole(p)) {
+                page_[i] = it->second;
+                pageFound_[i] = true;
+            }
+        }
+        pageStart_ = pos_;
     }
-    return cachedFound_ ? &cached_ : nullptr;
+    const auto i = static_cast<std::size_t>(pos_ - pageStart_);
+    return pageFound_[i] ? &page_[i] : nullptr;
 }
 
 Variant Recordset::fieldValue(int index)
@@ -260,11 +292,12 @@ void Recordset::Edit()
     if (editMode_ != dbEditNone)
         CancelUpdate();
     requireCurrent();
-    cachedPos_ = -2; // read the stored row afresh: it is the base of the conflict check
-    const SqlRow* row = currentRow();
-    if (!row)
+    if (source_.keys->isHole(static_cast<std::size_t>(pos_)))
         recordDeleted();
-    original_ = *row;
+    // The stored row, read afresh: it is the base of the conflict check.
+    dropPage();
+    if (!readRow(source_.keys->key(static_cast<std::size_t>(pos_)), original_))
+        recordDeleted();
     buffer_ = original_;
     assigned_.assign(buffer_.size(), false);
     editPos_ = pos_;
@@ -291,7 +324,7 @@ void Recordset::CancelUpdate()
     buffer_.clear();
     original_.clear();
     assigned_.clear();
-    cachedPos_ = -2;
+    dropPage();
 }
 
 void Recordset::Update()
@@ -321,7 +354,7 @@ void Recordset::Update()
         editMode_ = dbEditNone;
         // The current record is the one that was current before AddNew.
         pos_ = editPos_;
-        cachedPos_ = -2;
+        dropPage();
         notify();
         return;
     }
@@ -355,7 +388,7 @@ void Recordset::Update()
     }
     lastModified_ = editPos_;
     editMode_ = dbEditNone;
-    cachedPos_ = -2;
+    dropPage();
 }
 
 void Recordset::Delete()
@@ -373,7 +406,7 @@ void Recordset::Delete()
     if (conn_->changes() == 0)
         recordDeleted();
     source_.keys->markHole(static_cast<std::size_t>(pos_));
-    cachedPos_ = -2;
+    dropPage();
 }
 
 void Recordset::Close()

@@ -113,9 +113,13 @@ private:
     std::string filter_;
     long lastModified_ = -1;
 
-    long cachedPos_ = -2;
-    bool cachedFound_ = false;
-    SqlRow cached_;
+    // Rows are read in pages of pageSize keys with one statement; a page is dropped when the
+    // current record leaves it or this set writes, so a record re-entered is read afresh.
+    static constexpr std::size_t pageSize = 40;
+    void dropPage() { pageStart_ = -1; }
+    long pageStart_ = -1;
+    std::vector<SqlRow> page_;
+    std::vector<bool> pageFound_;
 
     int editMode_ = dbEditNone;
     long editPos_ = -1;
@@ -126,6 +130,7 @@ private:
     std::map<int, std::function<void()>> listeners_;
     int nextToken_ = 1;
     std::unique_ptr<Statement> rowStmt_; // declared last: finalized before the keyset goes
+    std::unique_ptr<Statement> pageStmt_;
 };
 
 } // namespace qvkm
