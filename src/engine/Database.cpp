@@ -177,8 +177,51 @@ long Database::selectInto(const SelectIntoParts& p)
     return n;
 }
 
+void Database::BeginTrans()
+{
+    auto& c = *connection();
+    c.clearCache();
+    if (transactionDepth_ == 0)
+        c.exec("BEGIN IMMEDIATE");
+    else
+        c.exec(fmt::format("SAVEPOINT qv_trans_{}", transactionDepth_));
+    ++transactionDepth_;
+}
+
+void Database::CommitTrans()
+{
+    if (transactionDepth_ == 0)
+        raise(3034, "There is no transaction to commit; BeginTrans was not called.");
+    auto& c = *connection();
+    if (transactionDepth_ == 1)
+        c.exec("COMMIT");
+    else
+        c.exec(fmt::format("RELEASE qv_trans_{}", transactionDepth_ - 1));
+    --transactionDepth_;
+}
+
+void Database::Rollback()
+{
+    if (transactionDepth_ == 0)
+        raise(3034, "There is no transaction to roll back; BeginTrans was not called.");
+    auto& c = *connection();
+    // Cached statements of dropped or renamed tables must not outlive the undo.
+    c.clearCache();
+    --transactionDepth_;
+    if (transactionDepth_ == 0) {
+        c.exec("ROLLBACK");
+    } else {
+        const std::string sp = fmt::format("qv_trans_{}", transactionDepth_);
+        c.exec("ROLLBACK TO " + sp);
+        c.exec("RELEASE " + sp);
+    }
+    if (tableDefs_)
+        tableDefs_->Refresh();
+}
+
 void Database::Close()
 {
+    transactionDepth_ = 0;
     tableDefs_.reset();
     conn_->close();
 }

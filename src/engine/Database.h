@@ -37,6 +37,17 @@ public:
     long RecordsAffected() const { return recordsAffected_; }
     void Close();
 
+    // Transactions, nestable. The outermost BeginTrans takes the write lock at once (another
+    // writer waits for it, or this one waits up to the busy timeout); an inner one is a
+    // savepoint. CommitTrans keeps the changes since the matching BeginTrans, Rollback undoes
+    // them; both raise 3034 without an open transaction. Structure changes (tables created,
+    // deleted, renamed, fields added) take part. A SELECT ... INTO cannot run inside one.
+    // After Rollback, table definitions fetched before it are stale: fetch them again.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int TransactionDepth() const { return transactionDepth_; }
+
     // Engine internals.
     const std::shared_ptr<SqliteConnection>& connection() const;
 
@@ -48,6 +59,7 @@ private:
     std::string connect_;
     std::shared_ptr<qvkm::TableDefs> tableDefs_;
     long recordsAffected_ = 0;
+    int transactionDepth_ = 0;
 };
 
 } // namespace qvkm

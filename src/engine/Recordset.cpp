@@ -228,7 +228,14 @@ const SqlRow* Recordset::currentRow()
         return nullptr;
     if (pageStart_ < 0 || pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size())) {
         // One statement reads the rows of the next pageSize keys.
-        const std::size_t n = std::min(pageSize, keys.size() - static_cast<std::size_t>(pos_));
+        const std::size_t n = pos_ == lastRead_ + 1 ? std::min(pageSize, keys.size() - static_cast<std::size_t>(pos_)) : 1;
+        if (n == 1) {
+            page_.assign(1, SqlRow{});
+            pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
+            pageStart_ = pos_;
+            lastRead_ = pos_;
+            return pageFound_[0] ? &page_[0] : nullptr;
+        }
         std::vector<SqlValue> params(pageSize);
         for (std::size_t i = 0; i < n; ++i)
             params[i] = keys.key(static_cast<std::size_t>(pos_) + i);
@@ -253,6 +260,7 @@ const SqlRow* Recordset::currentRow()
         }
         pageStart_ = pos_;
     }
+    lastRead_ = pos_;
     const auto i = static_cast<std::size_t>(pos_ - pageStart_);
     return pageFound_[i] ? &page_[i] : nullptr;
 }
@@ -477,7 +485,11 @@ void Recordset::FindPrevious(const std::string& c) { find(c, Direction::Previous
 void Recordset::find(const std::string& criteria, Direction d)
 {
     checkOpen();
-    const SqlText crit = source_.criterion(*conn_, criteria);
+    if (criteria != lastCriterion_ || lastCriterion_.empty()) {
+        lastCriterionSql_ = source_.criterion(*conn_, criteria);
+        lastCriterion_ = criteria;
+    }
+    const SqlText crit = lastCriterionSql_;
     if (editMode_ != dbEditNone)
         CancelUpdate();
     const std::optional<long> found = source_.keys->ascending() ? findAscending(crit, d) : findAny(crit, d);

@@ -118,6 +118,7 @@ private:
     static constexpr std::size_t pageSize = 40;
     void dropPage() { pageStart_ = -1; }
     long pageStart_ = -1;
+    long lastRead_ = -2; // a page is read only when reading goes on record by record
     std::vector<SqlRow> page_;
     std::vector<bool> pageFound_;
 
@@ -127,6 +128,8 @@ private:
     SqlRow buffer_;
     std::vector<bool> assigned_;
 
+    std::string lastCriterion_; // the last criterion, translated and checked once
+    SqlText lastCriterionSql_;
     std::map<int, std::function<void()>> listeners_;
     int nextToken_ = 1;
     std::unique_ptr<Statement> rowStmt_; // declared last: finalized before the keyset goes

@@ -72,6 +72,30 @@ void TableDef::setName(const std::string& name)
     name_ = name;
 }
 
+void TableDef::takeNameOf(const std::string& name)
+{
+    SqlDialect::checkName(name);
+    auto& c = connection();
+    c.clearCache();
+    // The legacy rename neither checks nor rewrites the stored queries.
+    bool legacy = false;
+    {
+        auto s = c.prepare("PRAGMA legacy_alter_table");
+        legacy = s->step() && s->columnInt64(0) != 0;
+    }
+    c.exec("PRAGMA legacy_alter_table=ON");
+    try {
+        c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(name_), q(name)));
+    } catch (...) {
+        if (!legacy)
+            c.exec("PRAGMA legacy_alter_table=OFF");
+        throw;
+    }
+    if (!legacy)
+        c.exec("PRAGMA legacy_alter_table=OFF");
+    name_ = name;
+}
+
 std::int32_t TableDef::Attributes() const
 {
     return text::upper(name_).rfind("SQLITE_", 0) == 0 ? dbSystemObject : 0;

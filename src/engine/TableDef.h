@@ -23,6 +23,11 @@ public:
     const std::string& Name() const { return name_; }
     // Renames a stored table (3125 invalid name, 3010 a table of that name exists).
     void setName(const std::string& name);
+    // Renames a stored table to the name of a table that was just deleted, so that it takes
+    // that table's place: stored queries that named the deleted table read this one afterwards.
+    // (setName refuses while any stored query names a missing table, and would make queries
+    // that name this table follow it to the new name.)
+    void takeNameOf(const std::string& name);
     // dbSystemObject for SQLite's own tables (sqlite_*), else 0.
     std::int32_t Attributes() const;
     std::shared_ptr<qvkm::Fields> Fields() const { return fields_; }
