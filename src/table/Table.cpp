@@ -391,7 +391,9 @@ void Table::Refresh()
 
 void Table::Resize()
 {
-    if (inLayout_)
+    // Nothing to lay out before the control is placed: whether the design-time rows are shown
+    // depends on the form.
+    if (inLayout_ || !attached())
         return;
     LayoutList();
     // Before the record source is open there is no window to set up.
@@ -473,10 +475,11 @@ void Table::MoveTo(std::int32_t p)
 
 void Table::SetScrollPosition(std::int32_t p)
 {
-    FlagScope quiet(scrollTracking_, false);
+    scrollTracking_ = false;
     // An empty record source has position -1; the bar (hidden then) keeps to its range.
     const int v = roundHalfEven(p / static_cast<double>(scrollRatio_));
     scroll_.setValue(std::clamp(v, scroll_.Min(), scroll_.Max()));
+    scrollTracking_ = true;
 }
 
 void Table::MoveAndScroll(std::int32_t p)
@@ -559,8 +562,8 @@ void Table::SetupScroll()
 {
     const long count = recordCount();
     scroll_.setVisible(count > windowSize_);
+    scrollTracking_ = false;
     {
-        FlagScope quiet(scrollTracking_, false);
         const long max = std::min<long>(count - 1, 32767);
         scroll_.setMax(static_cast<int>(std::max<long>(max, 0)));
         scrollRatio_ = max <= 0 ? 1.0f : static_cast<float>(static_cast<double>(count - 1) / static_cast<double>(max));
