@@ -1,0 +1,33 @@
+#pragma once
+// The database formats a Table can be bound to, by connection label, and the naming rules each
+// format imposes on tables and fields.
+#include <string>
+#include <vector>
+
+namespace qvkm {
+
+class FormatRules {
+public:
+    // The connection labels in the order the Table page lists them: "Access" first (a SQLite
+    // file here), then the installable formats, "ODBC;" last.
+    static const std::vector<std::string>& ConnectionLabels();
+
+    // The engine's connect string for a label: "" for "Access" (exact), else the label.
+    static std::string EngineConnect(const std::string& label);
+    // The label or connect string names an ODBC source (its first four characters, in upper
+    // case, are "ODBC").
+    static bool isOdbc(const std::string& connect);
+
+    // False when the name breaks the rule of the format. dBASE and FoxPro: the trimmed name
+    // has no blank and at most 11 characters. Every format: the trimmed name is one the engine
+    // can hold (1 to 64 characters, none of . ! ` [ ]), because structure changes put it into
+    // SQL; blanks at either end are the engine's to refuse (error 3125).
+    static bool IsValidFieldName(const std::string& connect, const std::string& name);
+    // False when the name breaks the rule of the format. dBASE, FoxPro, Paradox and Text: the
+    // trimmed name has no blank and no dot (a text file's table is written "sales#csv").
+    // Every format: the engine can hold the trimmed name, and it is not an SQL statement (a record
+    // source "SELECT ..." never becomes the name of a new table).
+    static bool IsValidTableName(const std::string& label, const std::string& name);
+};
+
+} // namespace qvkm
