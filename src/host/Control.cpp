@@ -8,11 +8,9 @@ namespace qvkm {
 
 Control::Control(std::string kind) : kind_(std::move(kind)) {}
 
-Control::~Control()
-{
-    for (Widget* w : widgets_)
-        w->setOwner(nullptr);
-}
+// The widgets are members of the derived control and are gone by now; each one took itself
+// off the form when it was destroyed.
+Control::~Control() = default;
 
 void Control::attach(Extender& extender) { extender_ = &extender; }
 

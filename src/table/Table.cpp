@@ -872,7 +872,11 @@ std::int16_t Table::QVActionValid(std::int16_t action)
         if (activeField_ >= 0 && activeField_ < static_cast<int>(columns_.size())) {
             Extender& column = *columns_[static_cast<std::size_t>(activeField_)];
             if (!as<ColumnLink>(column).Valid().toBool()) {
-                column.SetFocus();
+                try {
+                    column.SetFocus();
+                } catch (const Error&) {
+                    // A column that cannot take the focus still refuses the save.
+                }
                 return False16;
             }
         }
