@@ -84,6 +84,14 @@ protected:
         rs().FindFirst("ID = " + std::to_string(id));
         ASSERT_FALSE(rs().NoMatch()) << id;
     }
+    // Runs f as one of the Table's own passes over its columns (change notices are ignored).
+    void asTablePass(const std::function<void()>& f)
+    {
+        auto& bar = as<ControlBarLink>(*table().LinkedControlBar());
+        bar.QVBackgroundProcess(true);
+        f();
+        bar.QVBackgroundProcess(false);
+    }
     // Save as the command bar does it.
     void save()
     {
