@@ -246,7 +246,11 @@ SqlValue FieldType::fromVariant(const Variant& v, const DeclaredType& t, const s
             const double d = v.toDouble();
             if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
                 return fail("the number is too large for a Single");
-            return static_cast<double>(static_cast<float>(d));
+            // Stored as the double of the Single's shortest decimal (0.1, not 0.100000001...),
+            // the same number another tool writes for that value, so criteria written with the
+            // Single's text find it.
+            const float f = static_cast<float>(d);
+            return numtext::parse(numtext::formatSingle(f)).value_or(static_cast<double>(f));
         }
         case dbDouble:
             return v.toDouble();

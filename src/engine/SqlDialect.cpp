@@ -6,6 +6,7 @@
 #include "foundation/Variant.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -128,6 +129,11 @@ std::vector<Token> tokenize(std::string_view s)
 bool isWord(const Token& t, std::string_view w) { return t.kind == Tok::Word && text::equalsNoCase(t.text, w); }
 bool isOp(const Token& t, std::string_view o) { return t.kind == Tok::Op && t.text == o; }
 bool isNameLike(const Token& t) { return t.kind == Tok::Name || t.kind == Tok::Word; }
+bool isComparison(const Token& t)
+{
+    return t.kind == Tok::Op && (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" ||
+                                 t.text == "<=" || t.text == ">=" || t.text == "!=" || t.text == "==");
+}
 
 // Desktop LIKE pattern to SQLite: * and ? are the wildcards, [*] [?] [#] stand for themselves;
 // SQLite's own % and _ are escaped so that they match literally.
@@ -154,6 +160,28 @@ std::string likePattern(std::string_view p, bool& escaped)
     return out;
 }
 
+// SQLite reserves words the desktop dialect leaves free for names (Nothing, Do, Action, Plan,
+// Rows ...). Such a word used as a name is quoted; the words both dialects use as keywords stay.
+bool reservedOnlyBySqlite(const Token& t, const Token* next)
+{
+    static const char* shared[] = {
+        "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CHECK", "COLLATE",
+        "COLUMN", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE",
+        "END", "ESCAPE", "EXCEPT", "EXISTS", "FOREIGN", "FROM", "FULL", "GROUP", "HAVING", "IN", "INDEX",
+        "INNER", "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LEFT", "LIKE", "LIMIT",
+        "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "OR", "ORDER", "OUTER", "PRIMARY", "REFERENCES",
+        "RIGHT", "SELECT", "SET", "TABLE", "THEN", "UNION", "UNIQUE", "UPDATE", "USING", "VALUES", "VIEW",
+        "WHEN", "WHERE", "TRUE", "FALSE"};
+    if (t.kind != Tok::Word || (next && isOp(*next, "(")))
+        return false;
+    if (!sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size())))
+        return false;
+    for (const char* w : shared)
+        if (text::equalsNoCase(t.text, w))
+            return false;
+    return true;
+}
+
 class Emitter {
 public:
     Emitter(const std::vector<Token>& t, bool inlineLiterals) : t_(t), inline_(inlineLiterals) {}
@@ -165,6 +193,25 @@ public:
     }
 
 private:
+    // A plain (unqualified) field name directly compared with a #date# literal, either way round.
+    bool plainName(std::size_t i) const
+    {
+        return (t_[i].kind == Tok::Name || t_[i].kind == Tok::Word) && !(i > 0 && isOp(t_[i - 1], ".")) &&
+               !(i + 1 < t_.size() && isOp(t_[i + 1], "."));
+    }
+    bool comparedWithDate(std::size_t i) const
+    {
+        if (!plainName(i))
+            return false;
+        return (i + 2 < t_.size() && isComparison(t_[i + 1]) && t_[i + 2].kind == Tok::Date) ||
+               (i >= 2 && isComparison(t_[i - 1]) && t_[i - 2].kind == Tok::Date);
+    }
+    bool comparedWithName(std::size_t i) const
+    {
+        return (i + 2 < t_.size() && isComparison(t_[i + 1]) && plainName(i + 2)) ||
+               (i >= 2 && isComparison(t_[i - 1]) && plainName(i - 2));
+    }
+
     void one(SqlText& out, std::size_t i)
     {
         const Token& k = t_[i];
@@ -177,12 +224,19 @@ private:
             if ((text::equalsNoCase(k.text, "True") || text::equalsNoCase(k.text, "False"))
                 && !(next && isOp(*next, "(")) && !(prev && isOp(*prev, ".")))
                 out.sql += text::equalsNoCase(k.text, "True") ? "-1" : "0";
+            else if (comparedWithDate(i))
+                out.sql += "julianday(" + k.text + ")";
+            else if (!inline_ && reservedOnlyBySqlite(k, next))
+                out.sql += SqlDialect::quoteIdentifier(k.text);
             else
                 out.sql += k.text;
             break;
         case Tok::Name:
             SqlDialect::checkName(k.text);
-            out.sql += SqlDialect::quoteIdentifier(k.text);
+            if (comparedWithDate(i))
+                out.sql += "julianday(" + SqlDialect::quoteIdentifier(k.text) + ")";
+            else
+                out.sql += SqlDialect::quoteIdentifier(k.text);
             break;
         case Tok::String: {
             std::string v = k.text;
@@ -198,7 +252,15 @@ private:
             const auto d = Date::parse(text::trim(k.text));
             if (!d)
                 syntax(fmt::format("#{}# is not a date", k.text));
-            literal(out, FieldType::isoText(*d));
+            // Dates are stored as ISO text, with or without a time of midnight depending on the
+            // tool that wrote them; compared as day numbers, both forms of a date are equal.
+            if (comparedWithName(i)) {
+                out.sql += "julianday(";
+                literal(out, FieldType::isoText(*d));
+                out.sql += ")";
+            } else {
+                literal(out, FieldType::isoText(*d));
+            }
             break;
         }
         case Tok::Number:

@@ -61,12 +61,10 @@ std::string RecordSourceSql::FieldCriterion(Recordset& rs, const std::string& fi
             return n + "=" + v.toString();
         case dbLongBinary:
             return {};
-        default: {
-            // The stored value is a double in the database; its shortest exact text reads back
-            // to the same double (a Single's own shortest text would not).
-            const Variant exact(v.toDouble());
-            return n + "=" + exact.toStr();
-        }
+        default:
+            // Each number kind writes its shortest text that reads back to exactly its value
+            // (a Single as the decimal it is stored as).
+            return n + "=" + v.toStr();
         }
     } catch (const Error&) {
         return {};
@@ -83,6 +81,19 @@ std::string RecordSourceSql::GetFindmark(Recordset& rs)
             if (!c.empty() && !m.empty())
                 m += " AND ";
             m += c;
+        }
+        // A record whose fields are all long texts (tables that declare every text as TEXT)
+        // would get no mark at all and could never be found again: then the long texts serve.
+        if (m.empty()) {
+            for (int i = 0; i < fields->Count(); ++i) {
+                const auto f = fields->Item(i);
+                if (f->Type() != dbMemo)
+                    continue;
+                const Variant v = f->Value();
+                const std::string c = "[" + f->Name() + "]" +
+                                      (v.isNull() ? " IS NULL" : "='" + EscapeQuotes(v.toString()) + "'");
+                m += (m.empty() ? "" : " AND ") + c;
+            }
         }
         // Without a current record every criterion failed; an empty mark finds nothing.
         (void)rs.Bookmark();

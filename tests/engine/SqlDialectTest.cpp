@@ -28,10 +28,12 @@ TEST(SqlDialect, TranslatesTheDesktopDialect)
          "SELECT * FROM \"Order Details\" ORDER BY \"City\", \"Name\"", {}},
         {"[ID]= 7 AND [Name]='O'+\"'\"+'Brien' AND [Born] IS NULL",
          "\"ID\"= 7 AND \"Name\"=?||?||? AND \"Born\" IS NULL", {"O", "'", "Brien"}},
-        {"[Born]=#1/2/80 13:4:5#", "\"Born\"=?", {"1980-01-02 13:04:05"}},
-        {"[Born]=#3/4/29 0:0:0#", "\"Born\"=?", {"2029-03-04"}},
-        {"[Born]<#12/31/1999#", "\"Born\"<?", {"1999-12-31"}},
-        {"[Born]=#1/2/30#", "\"Born\"=?", {"1930-01-02"}},
+        {"[Born]=#1/2/80 13:4:5#", "julianday(\"Born\")=julianday(?)", {"1980-01-02 13:04:05"}},
+        {"[Born]=#3/4/29 0:0:0#", "julianday(\"Born\")=julianday(?)", {"2029-03-04"}},
+        {"[Born]<#12/31/1999#", "julianday(\"Born\")<julianday(?)", {"1999-12-31"}},
+        {"[Born]=#1/2/30#", "julianday(\"Born\")=julianday(?)", {"1930-01-02"}},
+        {"#1/2/30# <= Born", "julianday(?) <= julianday(Born)", {"1930-01-02"}},
+        {"[T].[Born]=#1/2/30#", "\"T\".\"Born\"=?", {"1930-01-02"}},
         {"[A] & [B]", "\"A\" || \"B\"", {}},
         {"[A] + 1", "\"A\" + 1", {}},
         {"[A] + 'x'", "\"A\" || ?", {"x"}},
@@ -71,6 +73,9 @@ TEST(SqlDialect, TranslatesStatements)
          "CREATE TABLE \"T\" (\"A\" TEXT DEFAULT 'x')"},
         {"UPDATE [T] SET [A]=\"v\";", StatementKind::Update, "UPDATE \"T\" SET \"A\"=?"},
         {"SELECT DISTINCT Name, ID FROM [Clients]", StatementKind::Select, "SELECT DISTINCT Name, ID FROM \"Clients\""},
+        // Words SQLite reserves but the desktop dialect leaves free are names.
+        {"SELECT Nothing, Action FROM Plan WHERE Rows = 1", StatementKind::Select,
+         "SELECT \"Nothing\", \"Action\" FROM \"Plan\" WHERE \"Rows\" = 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
