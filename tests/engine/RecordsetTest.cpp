@@ -240,6 +240,7 @@ TEST_F(RecordsetTest, OpeningErrorsCarryTheirNumbers)
         {"SELECT * FROM [Nowhere]", dbOpenDynaset, 3078},
         {"Nowhere", dbOpenTable, 3011},
         {"SELECT Nope FROM Clients", dbOpenDynaset, 3061},
+        {"SELECT Nothing FROM Clients", dbOpenDynaset, 3061},
         {"SELECT * FROM Clients Clients2 Clients3", dbOpenDynaset, 3131},
         {"SELECT * FROM [Bad.Name]", dbOpenDynaset, 3125},
         {"Bad.Name", dbOpenDynaset, 3125},
