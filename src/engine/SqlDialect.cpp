@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <sqlite3.h>
 
 #include <optional>
 
@@ -183,28 +182,6 @@ bool reservedOnlyBySqlite(const Token& t, const Token* next)
     return true;
 }
 
-// SQLite reserves words the desktop dialect leaves free for names (Nothing, Do, Action, Plan,
-// Rows ...). Such a word used as a name is quoted; the words both dialects use as keywords stay.
-bool reservedOnlyBySqlite(const Token& t, const Token* next)
-{
-    static const char* shared[] = {
-        "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CHECK", "COLLATE",
-        "COLUMN", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE",
-        "END", "ESCAPE", "EXCEPT", "EXISTS", "FOREIGN", "FROM", "FULL", "GROUP", "HAVING", "IN", "INDEX",
-        "INNER", "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LEFT", "LIKE", "LIMIT",
-        "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "OR", "ORDER", "OUTER", "PRIMARY", "REFERENCES",
-        "RIGHT", "SELECT", "SET", "TABLE", "THEN", "UNION", "UNIQUE", "UPDATE", "USING", "VALUES", "VIEW",
-        "WHEN", "WHERE", "TRUE", "FALSE"};
-    if (t.kind != Tok::Word || (next && isOp(*next, "(")))
-        return false;
-    if (!sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size())))
-        return false;
-    for (const char* w : shared)
-        if (text::equalsNoCase(t.text, w))
-            return false;
-    return true;
-}
-
 class Emitter {
 public:
     Emitter(const std::vector<Token>& t, bool inlineLiterals) : t_(t), inline_(inlineLiterals) {}
@@ -249,8 +226,6 @@ private:
                 out.sql += text::equalsNoCase(k.text, "True") ? "-1" : "0";
             else if (comparedWithDate(i))
                 out.sql += "julianday(" + k.text + ")";
-            else if (!inline_ && reservedOnlyBySqlite(k, next))
-                out.sql += SqlDialect::quoteIdentifier(k.text);
             else if (!inline_ && reservedOnlyBySqlite(k, next))
                 out.sql += SqlDialect::quoteIdentifier(k.text);
             else
