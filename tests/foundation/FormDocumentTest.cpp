@@ -59,7 +59,7 @@ TEST(FormDocument, ASavedFormReloadsWithTheSameControlsAndProperties)
     EXPECT_TRUE(name.Browsed());
     EXPECT_EQ(name.BrowseColWidth(), 20);
     EXPECT_EQ(form->item(3).Left(), 1500);
-    EXPECT_EQ(form->item(3).Height(), 360);
+    EXPECT_EQ(form->item(3).Top(), 3700);
 
     const FormSpec again = FormDocument::capture(*form, spec.orders);
     const std::string json = FormDocument::toJson(again);

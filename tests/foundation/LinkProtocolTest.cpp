@@ -115,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkErrorCase{"bar1", "Table1", "CONTROLBAR_NOT_FOUND", "Table1: ControlBar 'bar1' not found"},
         LinkErrorCase{"Other", "Table1", "CONTROLBAR_NOT_FOUND", "Table1: ControlBar 'Other' not found"},
         LinkErrorCase{"Bar1", "", "TABLE_NOT_DEFINED", "Col1: not linked with a Table control"},
-        LinkErrorCase{"Bar1", "Tabel1", "TABLE_NOT_FOUND", "Col1: Table 'Tabel1' not found"}));
+        LinkErrorCase{"Bar1", "Tabel1", "TABLE_NOT_FOUND", "Col1: Table 'Tabel1' not found"}),
+    [](const ::testing::TestParamInfo<LinkErrorCase>& info) {
+        return std::string(info.param.code) + "_" + std::to_string(info.index);
+    });
 
 TEST_F(LinkProtocol, CancelStartsNoHelpButTheCallerStillGets32767)
 {

@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "Table1: Error in SQL 'SELECT Nothing FROM Clients'"},
         RefreshErrorCase{"/no/such/folder/x.db", "Clients", "DATABASE_NOT_FOUND",
                          "Table1: Database '/no/such/folder/x.db' not found"},
-        RefreshErrorCase{"", "Clients", "DATABASE_NOT_DEFINED", "Table1: DatabaseName not defined"}));
+        RefreshErrorCase{"", "Clients", "DATABASE_NOT_DEFINED", "Table1: DatabaseName not defined"}),
+    [](const ::testing::TestParamInfo<RefreshErrorCase>& info) { return std::string(info.param.code); });
 
 TEST_F(Browse, DesignTimeRowsNameTheirCount)
 {

@@ -60,7 +60,13 @@ public:
         return args[0];
     }
 
-    Recordset& rs() { return *as<TableLink>(*tableExt).Recordset(); }
+    Recordset& rs()
+    {
+        auto r = as<TableLink>(*tableExt).Recordset();
+        if (!r)
+            raise(err::ObjectNotSet);
+        return *r;
+    }
 
     Extender* tableExt = nullptr;
     bool bound = false;
