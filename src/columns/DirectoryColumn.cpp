@@ -27,7 +27,8 @@ DirectoryColumn::DirectoryColumn(std::string kind, const char* comboName, const 
     addWidget(combo_);
     addWidget(picture_);
     addWidget(label_);
-    layout();
+    // Laid out on the first Resize: the layout asks the host for screen metrics, and a
+    // control may be made before any host exists.
 }
 
 void DirectoryColumn::setDirDataBase(const Variant& v)
@@ -138,6 +139,9 @@ std::shared_ptr<Recordset> DirectoryColumn::openDirectory(const std::shared_ptr<
     // Directory rows marked deleted are not offered.
     if (HasDelField(*db, dirTable_.toString()))
         sql += " WHERE [DEL] IS NULL";
+    // Read in the list's own order (ASCII letters folded, as the sorted list compares), so
+    // that each entry joins the end of the list instead of being inserted in its middle.
+    sql += " ORDER BY LOWER(" + bracketed(dirFldString_) + "), " + bracketed(dirFldString_);
     return db->CreateSnapshot(sql);
 }
 
