@@ -268,6 +268,50 @@ TEST_F(ClientsForm, CloseIsDisabledWhileAddingOrEditing)
     EXPECT_TRUE(b.form().unloaded());
 }
 
+TEST_F(ClientsForm, AnEmptyTableOffersOnlyAddAndGrowsFromThere)
+{
+    open({});
+    EXPECT_TRUE(rows().empty());
+    expectBar(ActionAdd, "", true);
+
+    bar().EditBtn(ControlBar::BtnAdd).userClick();
+    retype("ColName", "Dunn");
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    EXPECT_EQ(rows(), std::vector<std::string>{" Dunn                "});
+    bar().EditBtn(ControlBar::BtnDone).userClick();
+    expectBar(kBrowse, "", true);
+
+    bar().DeleteBtn(ControlBar::BtnDelete).userClick();
+    host.queueAnswer(mb::Yes);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    EXPECT_TRUE(rows().empty());
+    expectBar(ActionAdd, "", true);
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(ClientsForm, MovingThroughTheListShowsDeleteOrRecallForEachRecord)
+{
+    // More records than the list shows at once; every third one is marked.
+    std::vector<std::string> values;
+    for (int i = 0; i < 12; ++i)
+        values.push_back("'Client" + std::to_string(i) + "','City'," + (i % 3 == 0 ? "'*'" : "NULL"));
+    open(values);
+    ASSERT_LT(list().ListCount(), 12); // the list shows a window of the records
+    const int marked = ActionAdd | ActionEdit | ActionRecall | ActionErase;
+    const int unmarked = ActionAdd | ActionEdit | ActionDelete | ActionErase;
+
+    list().userKey(key::Home);
+    EXPECT_EQ(edit("ColName").FieldText().Text(), "Client0");
+    EXPECT_EQ(shownButtons(bar()), marked);
+    for (int i = 1; i < 12; ++i) {
+        list().userKey(key::Down);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(edit("ColName").FieldText().Text(), "Client" + std::to_string(i));
+        EXPECT_EQ(shownButtons(bar()), i % 3 == 0 ? marked : unmarked);
+    }
+    EXPECT_EQ(list().List(list().ListIndex()).substr(0, 9), " Client11");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Orders
 
