@@ -1,0 +1,124 @@
+#include "qvrun/Qvrun.h"
+
+#include "host/FormDocument.h"
+#include "qvrun/ControlKinds.h"
+#include "qvrun/FormLoader.h"
+#include "qvrun/HeadlessRun.h"
+#include "qvrun/Script.h"
+#include "qvrun/ScriptRunner.h"
+#include "qvrun/Transcript.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <optional>
+
+namespace qvkm::qvrun {
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::string script;
+    std::string transcript;
+    std::string form;
+};
+
+// Parses the command line; nullopt with *exitCode set when the program ends here (--help, or
+// a command line that is wrong).
+std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                                        int* exitCode)
+{
+    Options o;
+    CLI::App app{"Runs a Quorvex form document. With --headless it runs on the headless host and a script drives "
+                 "the form; the transcript records what happened.",
+                 "qvrun"};
+    app.add_flag("--headless", o.headless, "run without a display, on the headless host");
+    app.add_option("--script", o.script, "script of commands to drive the form, one per line");
+    app.add_option("--transcript", o.transcript, "file to write the transcript to (default: standard output)");
+    app.add_option("FORM.json", o.form, "the form document")->required();
+    // CLI11 takes the arguments in reverse order, without the program name.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    if (!reversed.empty())
+        reversed.pop_back();
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        *exitCode = 0;
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        err << "qvrun: " << e.what() << "\n" << "usage: qvrun [--headless] [--script FILE] [--transcript FILE] FORM.json\n";
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace
+
+int runQvrun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    int exitCode = 0;
+    const auto options = parseCommandLine(args, out, err, &exitCode);
+    if (!options)
+        return exitCode;
+    if (!options->headless) {
+        err << "qvrun: the window mode is not available in this build (it comes with the Qt view); "
+               "run the form with --headless\n";
+        return 2;
+    }
+
+    // Everything that can be refused is read before the form is made, so nothing is opened.
+    const ControlFactory factory = makeControlFactory();
+    FormSpec spec;
+    std::optional<Script> script;
+    try {
+        spec = FormLoader::load(options->form, factory);
+        if (!options->script.empty())
+            script = Script::load(options->script);
+    } catch (const DocumentError& e) {
+        err << "qvrun: " << e.what() << "\n";
+        return 2;
+    } catch (const ScriptError& e) {
+        err << "qvrun: " << e.what() << "\n";
+        return 2;
+    }
+    std::ofstream transcriptFile;
+    if (!options->transcript.empty()) {
+        transcriptFile.open(options->transcript, std::ios::binary | std::ios::trunc);
+        if (!transcriptFile) {
+            err << "qvrun: " << options->transcript << ": cannot be written\n";
+            return 2;
+        }
+    }
+    Transcript transcript(options->transcript.empty() ? &out : &transcriptFile);
+
+    HeadlessRun run(transcript);
+    try {
+        run.load(spec, options->form, factory);
+    } catch (const DocumentError& e) {
+        err << "qvrun: " << e.what() << "\n";
+        return 2;
+    }
+    try {
+        run.start();
+    } catch (const std::exception& e) {
+        err << "qvrun: " << options->form << ": the form failed while starting: " << e.what() << "\n";
+        return 1;
+    }
+    if (script) {
+        try {
+            ScriptRunner(run).run(*script);
+        } catch (const ScriptFailure& f) {
+            err << options->script << ":" << f.line() << ": " << f.what() << "\n";
+            return 1;
+        }
+        if (run.host().pendingAnswers() > 0)
+            err << "qvrun: warning: " << run.host().pendingAnswers()
+                << " queued answer(s) were not taken by any message box\n";
+    }
+    return 0;
+}
+
+} // namespace qvkm::qvrun

@@ -1,0 +1,51 @@
+#pragma once
+// Runs a parsed script against a started headless run, line by line, as a person would drive
+// the form. A line that cannot be carried out (a target the form does not have, a hidden
+// button, an entry the combo box lacks, an expectation not met, a run-time error escaping a
+// user action) stops the script with ScriptFailure, which carries the line number.
+#include <stdexcept>
+#include <string>
+
+namespace qvkm {
+class Extender;
+class Widget;
+} // namespace qvkm
+
+namespace qvkm::qvrun {
+
+class HeadlessRun;
+class Script;
+struct ScriptLine;
+struct Target;
+
+class ScriptFailure : public std::runtime_error {
+public:
+    ScriptFailure(int line, const std::string& reason) : std::runtime_error(reason), line_(line) {}
+    int line() const { return line_; }
+
+private:
+    int line_;
+};
+
+class ScriptRunner {
+public:
+    explicit ScriptRunner(HeadlessRun& run) : run_(run) {}
+
+    void run(const Script& script);
+    void runLine(const ScriptLine& line);
+
+private:
+    void execute(const ScriptLine& line);
+    Extender& controlOf(const Target& t);
+    // The widget a target names; a whole control stands for its only widget.
+    Widget& widgetOf(const Target& t);
+    // Fails unless a person could act on the widget now (visible, enabled, form loaded).
+    void requireInput(Widget& w);
+    void requireLoaded();
+    // Gives the widget the focus as a person's click into it would; fails when it cannot take it.
+    void focus(Widget& w);
+
+    HeadlessRun& run_;
+};
+
+} // namespace qvkm::qvrun
