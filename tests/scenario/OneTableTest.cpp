@@ -181,6 +181,25 @@ TEST_F(ClientsForm, ASaveRefusedByTheFormKeepsTheChangePending)
     EXPECT_EQ(stored()[2], "3|Clark|Bern|NULL");
 }
 
+TEST_F(ClientsForm, AColumnThatRefusesItsValueTakesTheFocusBackAndNothingIsWritten)
+{
+    open();
+    b.form().on("ColName", "Validate", [this](FormEvent& e) {
+        e.args[0] = !edit("ColName").FieldText().Text().empty();
+    });
+    bar().EditBtn(ControlBar::BtnEdit).userClick();
+    retype("ColName", "");
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    EXPECT_TRUE(edit("ColName").FieldText().hasFocus());
+    expectBar(ActionChanged, "Edit mode", false);
+    EXPECT_EQ(stored()[2], "3|Clark|Bern|NULL");
+
+    edit("ColName").FieldText().userType("Cole");
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    expectBar(ActionDone, "Edit mode", false);
+    EXPECT_EQ(stored()[2], "3|Cole|Bern|NULL");
+}
+
 TEST_F(ClientsForm, ASaveTheEngineRefusesIsShownOnceAndCanBeCancelled)
 {
     makeClients("Clients", {"'Adams','Oslo',NULL", "'Brown','Rome',NULL"});

@@ -163,14 +163,17 @@ protected:
     Table& table(const std::string& name) { return control<Table>(*b.form().find(name)); }
     ColumnEdit& edit(const std::string& name) { return control<ColumnEdit>(*b.form().find(name)); }
 
-    // A person clicks into the column, selects all its text and types the new one.
+    // A person clicks into the column, selects all its text and types the new one (or deletes it).
     void retype(const std::string& column, const std::string& text)
     {
         TextBox& box = edit(column).FieldText();
         box.userClick();
         box.userKey(key::Home, key::CtrlMask);
         box.userKey(key::End, key::CtrlMask | key::ShiftMask);
-        box.userType(text);
+        if (text.empty())
+            box.userKey(key::Delete);
+        else
+            box.userType(text);
     }
     std::vector<std::string> boxTexts() const
     {
