@@ -41,6 +41,8 @@ public:
     }
     void QVInit() override
     {
+        if (!as<TableLink>(*tableExt).Recordset())
+            return; // nothing opened: the Table reports it
         (void)rs().Fields(field_);
         bound = true;
     }
