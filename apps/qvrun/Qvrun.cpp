@@ -48,7 +48,7 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
         *exitCode = 0;
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
-        err << "qvrun: " << e.what() << "\n" << "usage: qvrun [--headless] [--script FILE] [--transcript FILE] FORM.json\n";
+        err << "qvrun: " << e.what() << "; usage: qvrun [--headless] [--script FILE] [--transcript FILE] FORM.json\n";
         *exitCode = 2;
         return std::nullopt;
     }
@@ -101,6 +101,8 @@ int runQvrun(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "qvrun: " << e.what() << "\n";
         return 2;
     }
+    ScriptRunner runner(run);
+    const std::size_t opening = script ? runner.queueOpeningAnswers(*script) : 0;
     try {
         run.start();
     } catch (const std::exception& e) {
@@ -109,7 +111,7 @@ int runQvrun(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     if (script) {
         try {
-            ScriptRunner(run).run(*script);
+            runner.run(*script, opening);
         } catch (const ScriptFailure& f) {
             err << options->script << ":" << f.line() << ": " << f.what() << "\n";
             return 1;

@@ -43,10 +43,22 @@ std::string widgetList(const Control& c)
 
 } // namespace
 
-void ScriptRunner::run(const Script& script)
+std::size_t ScriptRunner::queueOpeningAnswers(const Script& script)
 {
-    for (const auto& line : script.lines())
-        runLine(line);
+    std::size_t n = 0;
+    for (const auto& line : script.lines()) {
+        if (line.command != Command::Answer)
+            break;
+        run_.host().queueAnswer(static_cast<int>(line.value));
+        ++n;
+    }
+    return n;
+}
+
+void ScriptRunner::run(const Script& script, std::size_t first)
+{
+    for (std::size_t i = first; i < script.lines().size(); ++i)
+        runLine(script.lines()[i]);
 }
 
 void ScriptRunner::runLine(const ScriptLine& line)
@@ -164,7 +176,9 @@ void ScriptRunner::execute(const ScriptLine& l)
         return;
     }
     case Command::Focus: {
-        if (l.target.widget.empty()) {
+        // A control of several widgets takes the focus as its SetFocus gives it (its first
+        // widget that can take it).
+        if (l.target.widget.empty() && controlOf(l.target).object().widgets().size() != 1) {
             requireLoaded();
             controlOf(l.target).SetFocus();
             return;

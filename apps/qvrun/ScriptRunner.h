@@ -3,6 +3,7 @@
 // the form. A line that cannot be carried out (a target the form does not have, a hidden
 // button, an entry the combo box lacks, an expectation not met, a run-time error escaping a
 // user action) stops the script with ScriptFailure, which carries the line number.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +32,12 @@ class ScriptRunner {
 public:
     explicit ScriptRunner(HeadlessRun& run) : run_(run) {}
 
-    void run(const Script& script);
+    // Queues the answers of the answer lines that open the script (before any other
+    // command), so that they answer the message boxes of the start-up. Call before the
+    // start-up; returns how many lines it took.
+    std::size_t queueOpeningAnswers(const Script& script);
+    // Runs the lines from `first` on.
+    void run(const Script& script, std::size_t first = 0);
     void runLine(const ScriptLine& line);
 
 private:
