@@ -12,6 +12,8 @@
 #include "host/PropertyBag.h"
 #include "table/Table.h"
 
+#include "Ratios.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -204,18 +206,6 @@ void Decode25_raw(benchmark::State& state)
     sqlite3_close(db);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 BENCHMARK(NextID_column)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -228,18 +218,5 @@ BENCHMARK(Decode25_raw)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     std::filesystem::create_directories(folder);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ncolumn / raw sqlite3 (time ratio)\n");
-    for (const auto& [name, t] : reporter.times) {
-        const auto at = name.find("_column");
-        if (at == std::string::npos)
-            continue;
-        const std::string rawName = name.substr(0, at) + "_raw" + name.substr(at + 7);
-        if (auto it = reporter.times.find(rawName); it != reporter.times.end() && it->second > 0)
-            std::printf("  %-32s %6.2fx\n", (name.substr(0, at) + name.substr(at + 7)).c_str(), t / it->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return qvkm::bench::runWithRatios(argc, argv, "column");
 }

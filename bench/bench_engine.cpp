@@ -1,6 +1,8 @@
 // The engine against the raw sqlite3 API on a 1,000,000-row table (see README.md).
 #include "engine/DBEngine.h"
 
+#include "Ratios.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -271,19 +273,6 @@ void FilterSnapshotCount_raw(benchmark::State& st)
     sqlite3_finalize(s);
 }
 
-// Keeps every run's time so that the ratios can be printed after the console report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 BENCHMARK(OpenMoveLast_engine)->Unit(benchmark::kMillisecond);
@@ -302,18 +291,5 @@ BENCHMARK(FilterSnapshotCount_raw)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     ensureDatabase();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nengine / raw sqlite3 (time ratio)\n");
-    for (const auto& [name, t] : reporter.times) {
-        const auto at = name.find("_engine");
-        if (at == std::string::npos)
-            continue;
-        const std::string rawName = name.substr(0, at) + "_raw" + name.substr(at + 7);
-        if (auto it = reporter.times.find(rawName); it != reporter.times.end() && it->second > 0)
-            std::printf("  %-32s %6.2fx\n", (name.substr(0, at) + name.substr(at + 7)).c_str(), t / it->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return qvkm::bench::runWithRatios(argc, argv, "engine");
 }

@@ -281,11 +281,11 @@ void Table::onTimer()
         timer_.setEnabled(false);
         return;
     }
-    try {
-        (void)form().ActiveControl().Name();
-    } catch (const Error&) {
-        return; // the form is not active yet: the next tick tries again
-    }
+    // The form must be shown and active. A form on which nothing can take the focus yet (the
+    // list is disabled until it is opened, the bar's buttons hidden until then) has no active
+    // control, but is active all the same: waiting for a focused control would never open it.
+    if (!form().isActive())
+        return;
     try {
         Refresh();
     } catch (const Error&) {
