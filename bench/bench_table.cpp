@@ -76,7 +76,7 @@ void ensureDatabase()
 // A form with a command bar, a Table over one of the tables and four browsed ColumnEdits,
 // opened as a person would see it.
 struct Rig {
-    explicit Rig(long rows)
+    Rig(long rows, bool withOrders)
     {
         auto add = [&](std::unique_ptr<Control> c, const std::string& name, PropertyBag bag) -> Extender& {
             Extender& e = form.add(std::move(c), name);
@@ -104,20 +104,23 @@ struct Rig {
         host.advance(100);
         if (table->V_List().ListCount() != windowRows)
             throw std::runtime_error("the Table did not open its record source");
-        table->AddOrder("By city", "[City], [Name]");
-        table->AddOrder("By name", "[Name]");
+        if (withOrders) {
+            table->AddOrder("By city", "[City], [Name]");
+            table->AddOrder("By name", "[Name]");
+        }
     }
     HeadlessHost host;
     Form form;
     Table* table = nullptr;
 };
 
-Rig& rig(long rows)
+// One form per size, in the record source's own order; another one that declares two orders.
+Rig& rig(long rows, bool withOrders = false)
 {
-    static std::map<long, std::unique_ptr<Rig>> rigs;
-    auto& r = rigs[rows];
+    static std::map<std::pair<long, bool>, std::unique_ptr<Rig>> rigs;
+    auto& r = rigs[{rows, withOrders}];
     if (!r)
-        r = std::make_unique<Rig>(rows);
+        r = std::make_unique<Rig>(rows, withOrders);
     return *r;
 }
 
@@ -251,7 +254,7 @@ void EndHome_raw(benchmark::State& state)
 // Another order: the record source is reopened sorted and the current record found again.
 void ChangeOrder_table(benchmark::State& state)
 {
-    Rig& r = rig(state.range(0));
+    Rig& r = rig(state.range(0), true);
     std::int16_t order = 1;
     for (auto _ : state) {
         order = order == 1 ? 2 : 1;
