@@ -20,9 +20,16 @@ namespace {
 
 std::string flag(bool v) { return v ? "True" : "False"; }
 
+// The focus as the form knows it: after an unload no widget has it.
+bool focused(const Widget& w)
+{
+    const Control* owner = w.owner();
+    return owner && owner->attached() && owner->form().focusedWidget() == &w;
+}
+
 std::string flags(const Widget& w)
 {
-    return " visible=" + flag(w.Visible()) + " enabled=" + flag(w.Enabled()) + (w.hasFocus() ? " focused" : "");
+    return " visible=" + flag(w.Visible()) + " enabled=" + flag(w.Enabled()) + (focused(w) ? " focused" : "");
 }
 
 } // namespace

@@ -168,6 +168,10 @@ TEST_F(Runner, ClosingUnloadsTheFormAndLaterActionsFail)
     const RunResult r = script("click Bar1.Quit\nshow Bar1.Quit\nclick Cmd(0)\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(inOrder(r.out, {"event Table1 ValidClose(True)", "form unloaded", "show Bar1.Quit"}));
+    // Nothing has the focus on an unloaded form.
+    EXPECT_NE(r.out.find("form unloaded\nshow Bar1.Quit CommandButton caption=\"C&lose\" visible=True enabled=True\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.err, dir.file("s.qvs") + ":3: the form has been unloaded\n");
 }
 
