@@ -22,6 +22,7 @@ struct Options {
     std::string script;
     std::string transcript;
     std::string form;
+    std::string screenshot;
 };
 
 // Parses the command line; nullopt with *exitCode set when the program ends here (--help, or
@@ -36,6 +37,8 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
     app.add_flag("--headless", o.headless, "run without a display, on the headless host");
     app.add_option("--script", o.script, "script of commands to drive the form, one per line");
     app.add_option("--transcript", o.transcript, "file to write the transcript to (default: standard output)");
+    app.add_option("--screenshot", o.screenshot,
+                   "render the form's window after start-up (and the script) to this PNG file and exit");
     app.add_option("FORM.json", o.form, "the form document")->required();
     // CLI11 takes the arguments in reverse order, without the program name.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -57,12 +60,20 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
 
 } // namespace
 
-int runQvrun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runQvrun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const WindowMode& window)
 {
     int exitCode = 0;
     const auto options = parseCommandLine(args, out, err, &exitCode);
     if (!options)
         return exitCode;
+    if ((!options->headless || !options->screenshot.empty()) && window) {
+        if (options->headless) {
+            err << "qvrun: --headless and --screenshot exclude each other\n";
+            return 2;
+        }
+        return window(WindowRequest{args, options->form, options->script, options->transcript, options->screenshot},
+                      out, err);
+    }
     if (!options->headless) {
         err << "qvrun: the window mode is not available in this build (it comes with the Qt view); "
                "run the form with --headless\n";

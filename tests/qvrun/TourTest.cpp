@@ -61,11 +61,12 @@ TEST_F(GenresTour, AFailingLineEndsTheProgramWithStatus1)
     EXPECT_TRUE(inOrder(r.out, {"show Table1.V_List ListBox count=10 selected=9", "row 9 \" 25   Opera"}));
 }
 
-TEST_F(GenresTour, TheProgramRefusesTheWindowModeWithStatus2)
+// A script drives a headless or rendered run; in a window the person does.
+TEST_F(GenresTour, TheProgramRefusesAScriptInAWindowWithStatus2)
 {
-    const RunResult r = runProgram(dir, {dir.file("genres.json")});
+    const RunResult r = runProgram(dir, {"--script", dir.file("tour.qvs"), dir.file("genres.json")});
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("the window mode is not available in this build"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless or --screenshot"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+#include "qvhelp/HelpViewer.h"
+
+#include "qvhelp/HelpTopics.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace qvkm::help {
+
+HelpPage lookUp(const HelpRequest& request, const std::string& programFolder)
+{
+    HelpPage page;
+    std::vector<std::string> searched;
+    const auto path = HelpTopics::locate(request.file, programFolder, &searched);
+    if (!path) {
+        page.title = "Help";
+        page.heading = "Help file not found";
+        page.text = "The help file " + request.file + " was not found. Looked in:";
+        for (const auto& s : searched)
+            page.text += "\n  " + s;
+        return page;
+    }
+    const auto topics = HelpTopics::load(*path);
+    if (!topics) {
+        page.title = "Help";
+        page.heading = "Help file cannot be read";
+        page.text = "The help file " + *path + " cannot be read.";
+        return page;
+    }
+    const auto topic = topics->find(request.code);
+    if (!topic) {
+        page.title = "Help";
+        page.heading = "Topic not found";
+        page.text = "The help file " + *path + " has no topic \"" + request.code + "\".";
+        return page;
+    }
+    page.found = true;
+    page.title = "Help - " + topic->title;
+    page.heading = topic->title;
+    page.text = topic->text;
+    return page;
+}
+
+namespace {
+
+std::string programFolder(const char* argv0)
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath().toStdString();
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        return self.parent_path().string();
+    return std::filesystem::absolute(argv0).parent_path().string();
+}
+
+int showWindow(const HelpPage& page, const std::string& windowName)
+{
+    QWidget window;
+    window.setObjectName(QString::fromStdString(windowName));
+    window.setWindowTitle(QString::fromStdString(page.title));
+    auto* layout = new QVBoxLayout(&window);
+    auto* heading = new QLabel(QString::fromStdString(page.heading), &window);
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    heading->setFont(f);
+    auto* text = new QTextBrowser(&window);
+    text->setPlainText(QString::fromStdString(page.text));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QWidget::close);
+    layout->addWidget(heading);
+    layout->addWidget(text, 1);
+    layout->addWidget(buttons);
+    window.resize(520, 300);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int runQvhelp(int argc, char** argv, std::ostream& out, std::ostream& err)
+{
+    HelpRequest request;
+    CLI::App app{"Shows a topic of the Quorvex help topics file.", "qvhelp"};
+    app.add_option("-I", request.code, "the topic's code")->required();
+    app.add_option("-W", request.window, "the name of the help window");
+    app.add_option("FILE", request.file, "the help topics file (QVKM.HLP)");
+    app.add_flag("--print", request.print, "print the topic instead of showing it");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << "qvhelp: " << e.what() << "; usage: qvhelp -I CODE [-W WINDOW] [FILE] [--print]\n";
+        return 2;
+    }
+    const HelpPage page = lookUp(request, programFolder(argv[0]));
+    if (!page.found)
+        err << "qvhelp: " << page.text << "\n";
+    if (request.print) {
+        if (page.found)
+            out << page.heading << "\n\n" << page.text << "\n";
+        return page.found ? 0 : 1;
+    }
+    QApplication qapp(argc, argv);
+    const int r = showWindow(page, request.window);
+    return page.found ? r : 1;
+}
+
+} // namespace qvkm::help

@@ -1,0 +1,161 @@
+#include "qvrun/window/WindowRun.h"
+
+#include "host/Form.h"
+#include "host/FormDocument.h"
+#include "qt/FormView.h"
+#include "qt/FormWindow.h"
+#include "qt/QtHost.h"
+#include "qvrun/ControlKinds.h"
+#include "qvrun/FormLoader.h"
+#include "qvrun/HeadlessRun.h"
+#include "qvrun/Script.h"
+#include "qvrun/ScriptRunner.h"
+#include "qvrun/Transcript.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+namespace qvkm::qvrun {
+
+namespace {
+
+bool set(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// QApplication keeps references to argc and argv for its whole life.
+struct QtArguments {
+    explicit QtArguments(const std::vector<std::string>& args) : strings(args)
+    {
+        if (strings.empty())
+            strings.push_back("qvrun");
+        for (auto& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        argc = static_cast<int>(strings.size());
+    }
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+    int argc = 0;
+};
+
+int screenshot(const WindowRequest& r, const FormSpec& spec, const ControlFactory& factory,
+               const std::optional<Script>& script, Transcript& transcript, std::ostream& err)
+{
+    HeadlessRun run(transcript);
+    try {
+        run.load(spec, r.form, factory);
+    } catch (const DocumentError& e) {
+        err << "qvrun: " << e.what() << "\n";
+        return 2;
+    }
+    ScriptRunner runner(run);
+    const std::size_t opening = script ? runner.queueOpeningAnswers(*script) : 0;
+    try {
+        run.start();
+    } catch (const std::exception& e) {
+        err << "qvrun: " << r.form << ": the form failed while starting: " << e.what() << "\n";
+        return 1;
+    }
+    if (script) {
+        try {
+            runner.run(*script, opening);
+        } catch (const ScriptFailure& f) {
+            err << r.script << ":" << f.line() << ": " << f.what() << "\n";
+            return 1;
+        }
+    }
+    qt::FormWindow window(run.form());
+    window.show();
+    window.view().flush();
+    QCoreApplication::processEvents();
+    window.view().flush();
+    if (!window.grab().save(QString::fromStdString(r.screenshot), "PNG")) {
+        err << "qvrun: " << r.screenshot << ": cannot be written\n";
+        return 2;
+    }
+    return 0;
+}
+
+int windowed(const WindowRequest& r, const FormSpec& spec, const ControlFactory& factory, Transcript& transcript,
+             std::ostream& err)
+{
+    qt::QtHost host;
+    std::unique_ptr<Form> form;
+    try {
+        form = FormLoader::build(spec, r.form, factory);
+    } catch (const DocumentError& e) {
+        err << "qvrun: " << e.what() << "\n";
+        return 2;
+    }
+    FormLoader::applyOrders(*form, spec, transcript);
+    {
+        qt::FormWindow window(*form);
+        host.setDialogParent(&window);
+        window.show();
+        window.view().run([&] { form->show(); });
+        if (!form->unloaded())
+            QApplication::exec();
+        host.setDialogParent(nullptr);
+    }
+    form.reset(); // before the host: its timers tell the host they go away
+    return 0;
+}
+
+} // namespace
+
+bool displayAvailable() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM"); }
+
+int runWindow(const WindowRequest& r, std::ostream&, std::ostream& err)
+{
+    if (r.screenshot.empty() && !r.script.empty()) {
+        err << "qvrun: --script drives a form with --headless or --screenshot, not in a window\n";
+        return 2;
+    }
+    if (!displayAvailable()) {
+        if (r.screenshot.empty()) {
+            err << "qvrun: no display to open a window on ($DISPLAY and $WAYLAND_DISPLAY are empty); run the form "
+                   "with --headless, or render it with --screenshot FILE\n";
+            return 2;
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+
+    const ControlFactory factory = makeControlFactory();
+    FormSpec spec;
+    std::optional<Script> script;
+    try {
+        spec = FormLoader::load(r.form, factory);
+        if (!r.script.empty())
+            script = Script::load(r.script);
+    } catch (const DocumentError& e) {
+        err << "qvrun: " << e.what() << "\n";
+        return 2;
+    } catch (const ScriptError& e) {
+        err << "qvrun: " << e.what() << "\n";
+        return 2;
+    }
+    std::ofstream transcriptFile;
+    if (!r.transcript.empty()) {
+        transcriptFile.open(r.transcript, std::ios::binary | std::ios::trunc);
+        if (!transcriptFile) {
+            err << "qvrun: " << r.transcript << ": cannot be written\n";
+            return 2;
+        }
+    }
+    Transcript transcript(r.transcript.empty() ? nullptr : &transcriptFile);
+
+    QtArguments args(r.args);
+    QApplication app(args.argc, args.argv.data());
+    if (!r.screenshot.empty())
+        return screenshot(r, spec, factory, script, transcript, err);
+    return windowed(r, spec, factory, transcript, err);
+}
+
+} // namespace qvkm::qvrun
