@@ -36,6 +36,11 @@ void LabelView::pushKind()
     p.setColor(QPalette::WindowText, QtConvert::color(model_.ForeColor(), QPalette()));
     label_->setPalette(p);
     label_->setAutoFillBackground(model_.BackStyle() == 1);
+    // The model sizes an AutoSize label by an estimate of its font; the caption shown is never
+    // cut by that estimate.
+    if (model_.AutoSize())
+        label_->resize(std::max(label_->width(), label_->sizeHint().width()),
+                       std::max(label_->height(), label_->sizeHint().height()));
 }
 
 bool LabelView::mouse(QObject*, QEvent* event)
