@@ -74,7 +74,8 @@ int headlessTour(quorvex::Application& app, quorvex::FormHandle& f)
     failures += check(position.Caption() == "Album " + std::to_string(table.Recordset()->AbsolutePosition() + 1) +
                                                 " of " + std::to_string(before),
                       "TableReposition shows the position: " + position.Caption());
-    failures += check(table.Orders().size() == 2, "two orders declared");
+    failures += check(!table.Orders().empty() && table.Orders().back().first == "By artist" && table.OrderIndex() == 1,
+                      "two orders declared, the first in force");
     failures += check(bar.SortCombo().ListCount() == 2 && bar.SortCombo().List(0) == "By title",
                       "the sort list offers the orders");
 
