@@ -133,4 +133,21 @@ int ItemList::findNextByInitial(int codePoint, int after) const
     return -1;
 }
 
+int ItemList::add(std::string text, int index, bool sorted, int& selected)
+{
+    const int at = add(std::move(text), index, sorted);
+    if (selected >= at)
+        ++selected;
+    return at;
+}
+
+void ItemList::remove(int i, int& selected)
+{
+    remove(i);
+    if (selected == i)
+        selected = -1;
+    else if (selected > i)
+        --selected;
+}
+
 } // namespace qvkm

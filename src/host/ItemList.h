@@ -26,6 +26,9 @@ public:
     // entry went. Error 5 for an index outside 0..count. A new entry's item data is 0.
     int add(std::string text, int index, bool sorted);
     void remove(int i); // error 5 out of range
+    // The same, keeping a selected index pointing at the same entry (-1 when it was removed).
+    int add(std::string text, int index, bool sorted, int& selected);
+    void remove(int i, int& selected);
     void clear() { items_.clear(); }
     // Sorts the entries; returns the new place of the entry that was at `follow` (-1 stays -1).
     int sort(int follow);

@@ -21,21 +21,14 @@ ListBox::ListBox(std::string name, int index) : Widget(std::move(name), index)
 
 void ListBox::AddItem(std::string text, int index)
 {
-    const int at = items_.add(std::move(text), index, sorted_ && index == -1);
-    newIndex_ = at;
-    if (listIndex_ >= at)
-        ++listIndex_;
+    newIndex_ = items_.add(std::move(text), index, sorted_ && index == -1, listIndex_);
     changed();
 }
 
 void ListBox::RemoveItem(int index)
 {
-    items_.remove(index);
+    items_.remove(index, listIndex_);
     newIndex_ = -1;
-    if (listIndex_ == index)
-        listIndex_ = -1;
-    else if (listIndex_ > index)
-        --listIndex_;
     clampTop();
     changed();
 }
