@@ -1,5 +1,8 @@
 #include "design/PageFrame.h"
 
+#include "design/PageColumn.h"
+#include "design/PageColumnCode.h"
+#include "design/PageColumnSelect.h"
 #include "design/PageTable.h"
 #include "design/PageTree.h"
 #include "foundation/ErrorReporting.h"
@@ -18,6 +21,12 @@ std::vector<std::unique_ptr<PropertyPage>> PageFrame::pagesFor(const std::string
     std::vector<std::unique_ptr<PropertyPage>> pages;
     if (typeTag == tag::Table)
         pages.push_back(std::make_unique<PageTable>());
+    else if (typeTag == tag::ColumnEdit || typeTag == tag::ColumnNoEdit || typeTag == tag::ColumnAutoID)
+        pages.push_back(std::make_unique<PageColumn>());
+    else if (typeTag == tag::ColumnSelect)
+        pages.push_back(std::make_unique<PageColumnSelect>());
+    else if (typeTag == tag::ColumnCode)
+        pages.push_back(std::make_unique<PageColumnCode>());
     if (typeTag.find("QVKM_") != std::string::npos)
         pages.push_back(std::make_unique<PageTree>());
     return pages;

@@ -21,8 +21,10 @@ public:
     PageFrame(const PageFrame&) = delete;
     PageFrame& operator=(const PageFrame&) = delete;
 
-    // The pages a control names, by its type tag: PageTable and PageTree for a Table, PageTree
-    // alone for the ControlBar and (until their own pages exist) for the columns.
+    // The pages a control names, by its type tag, then PageTree ("Whole Construction"):
+    // PageTable for a Table; PageColumn for ColumnEdit, ColumnNoEdit and ColumnAutoID;
+    // PageColumnSelect for ColumnSelect; PageColumnCode for ColumnCode; PageTree alone for the
+    // ControlBar.
     static std::vector<std::unique_ptr<PropertyPage>> pagesFor(const std::string& typeTag);
     // A frame with the pages of the control, opened on it.
     static std::unique_ptr<PageFrame> openFor(Extender& control);

@@ -91,6 +91,10 @@ public:
     void showAbout(const std::string& libraryName, const std::string& versionLine) override;
     const std::vector<AboutShown>& aboutsShown() const { return abouts_; }
 
+    // Counts the beeps instead of sounding them.
+    void beep() override { ++beeps_; }
+    int beepCount() const { return beeps_; }
+
 private:
     struct Armed {
         Timer* timer;
@@ -110,6 +114,7 @@ private:
     std::deque<std::optional<std::string>> fileAnswers_;
     std::vector<FileDialogShown> fileDialogs_;
     std::vector<AboutShown> abouts_;
+    int beeps_ = 0;
 };
 
 } // namespace qvkm

@@ -78,6 +78,8 @@ public:
     virtual bool showFileDialog(FileDialog& dialog) = 0;
     // Shows the library's About dialog modally.
     virtual void showAbout(const std::string& libraryName, const std::string& versionLine) = 0;
+    // Sounds the warning beep (a key refused by a box that takes digits only, say).
+    virtual void beep() {}
 
     // A timer's Enabled or Interval changed, or it is going away (enabled false).
     virtual void timerChanged(Timer& timer) = 0;

@@ -124,11 +124,13 @@ TEST(PageFrame, PagesPerControlKindAndCaption)
     EXPECT_TRUE(f->isOpen());
     EXPECT_FALSE(f->applyEnabled());
 
-    for (Extender* e : {&bar, &column}) {
-        auto g = PageFrame::openFor(*e);
-        ASSERT_EQ(g->pageCount(), 1);
-        EXPECT_NE(g->find<PageTree>(), nullptr);
-    }
+    auto g = PageFrame::openFor(bar);
+    ASSERT_EQ(g->pageCount(), 1);
+    EXPECT_NE(g->find<PageTree>(), nullptr);
+    // A column's own page comes first (tests of the column pages), then the listing.
+    auto h = PageFrame::openFor(column);
+    ASSERT_EQ(h->pageCount(), 2);
+    EXPECT_NE(dynamic_cast<PageTree*>(&h->page(1)), nullptr);
 }
 
 } // namespace
