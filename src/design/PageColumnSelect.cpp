@@ -278,18 +278,23 @@ bool PageColumnSelect::alterField(Column& c)
     const std::string oldName = oldFieldName(c);
     const std::string directory = dictionaryTable_;
 
+    // Only a record set the page had open is opened again (a record source that could not be
+    // opened would fail again).
+    const bool reopen = PageRecordset() != nullptr;
     closeRecordsets();
     bool changed = false;
     try {
         changed = StructureMaintenance::AlterField(database(), LinkedRecordSource(), oldName, name, type, size);
     } catch (const Error&) {
         try {
-            openPageRecordset(LinkedRecordSource());
+            if (reopen)
+                openPageRecordset(LinkedRecordSource());
         } catch (const Error&) { // the error of the change is the one to show
         }
         throw;
     }
-    openPageRecordset(LinkedRecordSource());
+    if (reopen)
+        openPageRecordset(LinkedRecordSource());
     // The directory is opened again so that a further apply still finds the dictionary.
     try {
         dictionary_ = database().OpenRecordset(directory);
@@ -297,7 +302,7 @@ bool PageColumnSelect::alterField(Column& c)
     } catch (const Error&) {
         dictionaryTable_.clear();
     }
-    if (changed) {
+    if (changed && reopen) {
         std::vector<std::string> names;
         auto fields = PageRecordset()->Fields();
         for (int i = 0; i < fields->Count(); ++i)
