@@ -145,6 +145,23 @@ void ComboBoxView::pushKind()
                 if (!pushing())
                     act([this, t, edit] { box_.userEdit(QtConvert::text(t), QtConvert::codePointIndex(t, edit->cursorPosition())); });
             });
+            // A caret or selection placed with the mouse or a native key is the model's too.
+            const auto selection = [this, edit] {
+                if (pushing() || !box_.hasFocus())
+                    return;
+                const QString t = edit->text();
+                const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+                const int length = edit->hasSelectedText() ? static_cast<int>(edit->selectedText().size()) : 0;
+                const int s = QtConvert::codePointIndex(t, start);
+                const int n = QtConvert::codePointIndex(t, start + length) - s;
+                if (s != box_.SelStart() || n != box_.SelLength())
+                    act([this, s, n] {
+                        box_.setSelStart(s);
+                        box_.setSelLength(n);
+                    });
+            };
+            QObject::connect(edit, &QLineEdit::selectionChanged, edit, selection);
+            QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, selection);
         }
     }
     QPalette p = combo_->palette();

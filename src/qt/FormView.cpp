@@ -25,6 +25,7 @@
 #include "qt/TextBoxView.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -72,7 +73,8 @@ bool inside(const Widget& w, const Widget& box)
 // Clipboard and undo keys of a text field stay native; their result comes back as an edit.
 bool nativeEditingKey(const QKeyEvent& e, QWidget* focus)
 {
-    if (!qobject_cast<QLineEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus))
+    const auto* combo = qobject_cast<QComboBox*>(focus);
+    if (!qobject_cast<QLineEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) && !(combo && combo->isEditable()))
         return false;
     if ((e.modifiers() & Qt::ControlModifier) == 0 || (e.modifiers() & Qt::AltModifier) != 0)
         return false;

@@ -38,7 +38,7 @@ void LabelView::pushKind()
     label_->setAutoFillBackground(model_.BackStyle() == 1);
     // The model sizes an AutoSize label by an estimate of its font; the caption shown is never
     // cut by that estimate.
-    if (model_.AutoSize())
+    if (model_.AutoSize() && !model_.displayCaption().empty())
         label_->resize(std::max(label_->width(), label_->sizeHint().width()),
                        std::max(label_->height(), label_->sizeHint().height()));
 }

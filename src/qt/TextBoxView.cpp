@@ -27,6 +27,10 @@ TextBoxView::TextBoxView(TextBox& model, FormView& form, QWidget* parent) : Widg
             if (!pushing())
                 nativeSelection();
         });
+        QObject::connect(plain_, &QPlainTextEdit::selectionChanged, plain_, [this] {
+            if (!pushing())
+                nativeSelection();
+        });
     } else {
         line_ = new QLineEdit(parent);
         QObject::connect(line_, &QLineEdit::textEdited, line_, [this] {
