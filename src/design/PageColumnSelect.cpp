@@ -8,12 +8,17 @@
 #include "host/Form.h"
 #include "host/Host.h"
 
+#include <algorithm>
+
 namespace qvkm {
 
 namespace {
 
 // The back colour of the labels that cover the directory boxes (system colour 9).
 constexpr std::int32_t kCoverBackColor = static_cast<std::int32_t>(0x80000009u);
+// The width a combo box's drop-down button takes, in twips (17 pixels of 15 twips); a page is
+// laid out before any host is asked.
+constexpr int kDropDownButtonWidth = 255;
 
 } // namespace
 
@@ -60,8 +65,7 @@ PageColumnSelect::~PageColumnSelect() { closeRecordsets(); }
 
 void PageColumnSelect::cover(Label& label, const ComboBox& combo)
 {
-    const int button = Host::current().scrollBarWidthPixels() * Host::current().twipsPerPixelX();
-    label.Move(combo.Left(), combo.Top(), std::max(combo.Width() - button, 0), combo.Height());
+    label.Move(combo.Left(), combo.Top(), std::max(combo.Width() - kDropDownButtonWidth, 0), combo.Height());
 }
 
 DirectoryColumn& PageColumnSelect::directoryColumn() const
