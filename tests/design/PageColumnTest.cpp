@@ -353,6 +353,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"NameTheEngineCannotHold", "E[mail]", "10", "Field name is invalid."}),
     [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.what); });
 
+TEST_F(PageColumnTest, AStructureChangeIsNotEnteredAgainWhileItRuns)
+{
+    openOn("");
+    enterField("Email", "Text", "0");
+    std::vector<bool> inner;
+    bool delivered = false;
+    host.onMessageBox = [&](const HeadlessHost::MessageBox&) {
+        if (delivered)
+            return;
+        delivered = true;
+        inner.push_back(page->ApplyFieldStructure()); // another Apply delivered by the open box
+    };
+    EXPECT_FALSE(page->ApplyFieldStructure());
+    EXPECT_EQ(inner, std::vector<bool>{false});
+    EXPECT_EQ(host.messageBoxes().size(), 1u);
+    host.onMessageBox = nullptr;
+    // The guard is released on the way out.
+    page->txtLen.setText("12");
+    EXPECT_TRUE(page->ApplyFieldStructure());
+    EXPECT_EQ(columns().back(), (std::pair<std::string, std::string>{"Email", "VARCHAR(12)"}));
+}
+
 TEST_F(PageColumnTest, AnEngineErrorIsShownWithItsNumber)
 {
     // A length beyond the 16-bit size argument: the conversion error, and nothing changes.
