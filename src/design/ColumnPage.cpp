@@ -229,4 +229,27 @@ void ColumnPage::applyLinkAndBrowsed(Column& c)
 
 void ColumnPage::applyWidth(Column& c) { c.setBrowseColWidth(Variant(txtBrowseColWidth.Text()).toInt16()); }
 
+bool ColumnPage::alterLinkedField(const std::string& oldName, const std::string& name, std::int16_t type,
+                                  std::int16_t size, bool& reopened)
+{
+    // Only a record set the page had open is opened again (a record source that could not be
+    // opened would fail again).
+    reopened = PageRecordset() != nullptr;
+    closeRecordsets();
+    bool changed = false;
+    try {
+        changed = StructureMaintenance::AlterField(database(), LinkedRecordSource(), oldName, name, type, size);
+    } catch (const Error&) {
+        try {
+            if (reopened)
+                openPageRecordset(LinkedRecordSource());
+        } catch (const Error&) { // the error of the change is the one to show
+        }
+        throw;
+    }
+    if (reopened)
+        openPageRecordset(LinkedRecordSource());
+    return changed;
+}
+
 } // namespace qvkm

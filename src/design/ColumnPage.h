@@ -82,6 +82,12 @@ protected:
     void openPageDatabase(const std::string& databaseName, const std::string& connectLabel);
     // Opens PageRecordset on the record source of PageDatabase (error 91 without one).
     void openPageRecordset(const std::string& recordSource);
+    // Changes the linked record source's field through the structure maintenance with the
+    // page's record sets closed, and opens again the one the page had open (also when the change
+    // fails: its error is the one the caller gets). True when the structure changed; `reopened`
+    // tells whether the page's record set is open again.
+    bool alterLinkedField(const std::string& oldName, const std::string& name, std::int16_t type,
+                          std::int16_t size, bool& reopened);
     // Closes the record sets the page holds, ignoring errors; the database stays open.
     virtual void closeRecordsets();
     // Closes the record sets and forgets the database and LinkedRecordSource.

@@ -232,23 +232,8 @@ bool PageColumn::alterField(Column& c)
     const std::int16_t size = lengthText.empty() ? std::int16_t{0} : Variant(lengthText).toInt16();
     const auto type = static_cast<std::int16_t>(SelectedFieldType());
 
-    // Only a record set the page had open is opened again (a record source that could not be
-    // opened would fail again).
-    const bool reopen = PageRecordset() != nullptr;
-    closeRecordsets();
-    bool changed = false;
-    try {
-        changed = StructureMaintenance::AlterField(database(), LinkedRecordSource(), oldName, name, type, size);
-    } catch (const Error&) {
-        try {
-            if (reopen)
-                openPageRecordset(LinkedRecordSource());
-        } catch (const Error&) { // the error of the change is the one to show
-        }
-        throw;
-    }
-    if (reopen)
-        openPageRecordset(LinkedRecordSource());
+    bool reopen = false;
+    const bool changed = alterLinkedField(oldName, name, type, size, reopen);
     if (changed && reopen)
         refreshFieldList();
     return changed;

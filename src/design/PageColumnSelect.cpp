@@ -282,23 +282,8 @@ bool PageColumnSelect::alterField(Column& c)
     const std::string oldName = oldFieldName(c);
     const std::string directory = dictionaryTable_;
 
-    // Only a record set the page had open is opened again (a record source that could not be
-    // opened would fail again).
-    const bool reopen = PageRecordset() != nullptr;
-    closeRecordsets();
-    bool changed = false;
-    try {
-        changed = StructureMaintenance::AlterField(database(), LinkedRecordSource(), oldName, name, type, size);
-    } catch (const Error&) {
-        try {
-            if (reopen)
-                openPageRecordset(LinkedRecordSource());
-        } catch (const Error&) { // the error of the change is the one to show
-        }
-        throw;
-    }
-    if (reopen)
-        openPageRecordset(LinkedRecordSource());
+    bool reopen = false;
+    const bool changed = alterLinkedField(oldName, name, type, size, reopen);
     // The directory is opened again so that a further apply still finds the dictionary.
     try {
         dictionary_ = database().OpenRecordset(directory);
