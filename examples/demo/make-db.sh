@@ -5,21 +5,10 @@
 #   examples/demo/make-db.sh FOLDER
 # writes FOLDER/chinook.db and FOLDER/demo.json (./qv demo uses demo-data/, which git ignores).
 # The sample is found in $QVKM_SHARED_DATA, else in ../shared/data beside the repository.
-# Needs the sqlite3 command-line tool. The copy is never committed.
+# Needs the sqlite3 command-line tool (through ../copy-chinook.sh). The copy is never committed.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 folder=${1:?usage: make-db.sh FOLDER}
-data=${QVKM_SHARED_DATA:-$here/../../../shared/data}
-source="$data/Chinook_Sqlite.sqlite"
-if [ ! -r "$source" ]; then
-    echo "make-db.sh: $source: cannot be read (set QVKM_SHARED_DATA to the folder holding it)" >&2
-    exit 2
-fi
-mkdir -p "$folder"
-target="$folder/chinook.db"
-rm -f "$target" "$target-wal" "$target-shm"
-cp "$source" "$target"
-chmod u+w "$target"
-sqlite3 "$target" "ALTER TABLE Artist ADD COLUMN DEL VARCHAR(1); ALTER TABLE Album ADD COLUMN DEL VARCHAR(1);"
+target=$("$here/../copy-chinook.sh" "$folder/chinook.db" Artist Album)
 cp "$here/demo.json" "$here"/*.qvs "$folder/"
 echo "$target"
