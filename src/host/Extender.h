@@ -22,6 +22,9 @@ public:
     // The position in a control array; error 343 for a control outside any array.
     int Index() const;
     bool isArrayMember() const { return index_ >= 0; }
+    // A designer moves a control into (index >= 0) or out of (-1) a control array; the form
+    // does not check that the (name, index) pair stays free.
+    void setIndex(int index) { index_ = index < 0 ? -1 : index; }
     int TabIndex() const { return tabIndex_; }
     void setTabIndex(int v) { tabIndex_ = v; }
     bool Visible() const { return visible_; }

@@ -56,6 +56,30 @@ void Form::loadControl(Extender& e, PropertyBag* bag)
         c.InitProperties();
 }
 
+void Form::remove(Extender& e)
+{
+    const auto it = std::find_if(extenders_.begin(), extenders_.end(), [&](const auto& x) { return x.get() == &e; });
+    if (it == extenders_.end())
+        raise(err::InvalidProcedureCall, "The control " + e.Name() + " is not on this form");
+    Control& c = e.object();
+    c.Terminate();
+    if (focused_ && focused_->owner() == &c) {
+        Widget* lost = focused_;
+        focused_ = nullptr;
+        if (lost->hasFocus())
+            lost->notifyLostFocus();
+    }
+    // Terminate or LostFocus handlers may have changed the list; find the control again.
+    const auto at = std::find_if(extenders_.begin(), extenders_.end(), [&](const auto& x) { return x.get() == &e; });
+    if (at == extenders_.end())
+        return;
+    // Out of the list before it is destroyed, so that the widgets going away see a consistent
+    // form.
+    std::unique_ptr<Extender> doomed = std::move(*at);
+    extenders_.erase(at);
+    doomed.reset();
+}
+
 Extender& Form::item(int i) const
 {
     if (i < 0 || i >= count())

@@ -61,6 +61,12 @@ public:
     // Loads a placed control: Initialize, then ReadProperties from the bag (restored) or
     // InitProperties (bag null: a new control).
     void loadControl(Extender& e, PropertyBag* bag);
+    // Takes a control off the form: Terminate, then the focus is dropped (LostFocus) when one
+    // of its widgets has it, then the control and its widgets are destroyed; the others keep
+    // their container order. Links other controls hold to it are not undone, so this is for
+    // forms whose controls have not linked (design time). Error 5 for a control of another
+    // form.
+    void remove(Extender& e);
     ParentControls& Controls() { return controls_; }
     int count() const { return static_cast<int>(extenders_.size()); }
     Extender& item(int i) const;

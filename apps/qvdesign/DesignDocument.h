@@ -1,0 +1,148 @@
+#pragma once
+// The form a developer designs: a Form at design time (Ambient.UserMode False: nothing links or
+// opens), the document it came from, and the designer's operations on it: placing controls of
+// a kind with a fresh name, removing, copying and pasting, control arrays by Index, moving and
+// resizing, tab order, names, and saving the document exactly as the run time reads it. The
+// orders a loaded document declares are kept and saved again. Everything here is free of Qt,
+// so the designer's rules are tested without a display.
+#include "host/FormDocument.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvkm {
+class ControlFactory;
+class Extender;
+class Form;
+} // namespace qvkm
+
+namespace qvkm::qvdesign {
+
+class PropertySheet;
+
+class DesignDocument {
+public:
+    // A new, empty form ("Form1", 9600 x 6000 twips), not yet saved anywhere.
+    explicit DesignDocument(const ControlFactory& factory);
+    // The document in that file; DocumentError (naming the file and the fault) when it cannot
+    // be read. Relative database names stay as written: the designer works in the document's
+    // folder, where the run time resolves them.
+    static std::unique_ptr<DesignDocument> open(const std::string& path, const ControlFactory& factory);
+    ~DesignDocument();
+    DesignDocument(const DesignDocument&) = delete;
+    DesignDocument& operator=(const DesignDocument&) = delete;
+
+    Form& form() const { return *form_; }
+    // The file the document was read from or last saved to; empty for a new document.
+    const std::string& path() const { return path_; }
+    // The folder relative database names resolve against: the document's folder, or the
+    // current folder for a new document.
+    std::string folder() const;
+    // Changed since it was opened or last saved.
+    bool dirty() const { return dirty_; }
+    void markDirty();
+
+    // Writes the document (atomically) to its file; saveAs makes `path` the document's file.
+    // Error 75 (path/file access) for a new document that has no file yet.
+    void save();
+    void saveAs(const std::string& path);
+    // The document as it would be saved.
+    FormSpec spec() const;
+
+    // The form's own properties.
+    void setCaption(const std::string& caption);
+    void setFormSize(int width, int height);
+
+    // The kinds the palette offers, in its order: the seven controls of the library, then the
+    // plain Label and CommandButton (and TextBox, CheckBox).
+    static const std::vector<std::string>& paletteKinds();
+    // Places a new control of that kind (InitProperties, as a new control) at the end of the
+    // container order and last in tab order, named kind + the lowest number not taken
+    // ("Table1", "ColumnEdit2" ...). width/height < 0 take the control's own new size. The
+    // control is resized and shown at design time. Error 5 for an unknown kind.
+    Extender& place(const std::string& kind, int left, int top, int width = -1, int height = -1);
+    // Removes the control; the tab indexes of the others close the gap.
+    void remove(Extender& control);
+    // Copies the controls (their kind, place and property bags) to the document's clipboard.
+    void copy(const std::vector<Extender*>& controls);
+    bool canPaste() const { return !clipboard_.empty(); }
+    // Places a copy of every copied control, each with a fresh name (or, for a member of a
+    // control array, the next free Index of its array), shifted by one grid step from where it
+    // was copied when that place is taken. Returns the new controls.
+    std::vector<Extender*> paste();
+
+    // Geometry (twips). Sizes below one grid step are raised to it; a control that keeps its
+    // own size (the ControlBar snaps back to its buttons) ends at the size it takes.
+    void move(Extender& control, int left, int top);
+    void resize(Extender& control, int width, int height);
+    void setBounds(Extender& control, int left, int top, int width, int height);
+    static constexpr int kGrid = 120;
+
+    // Names and arrays. A name must be a valid identifier (a letter, then letters, digits or
+    // "_", at most 40 characters); two controls may share a name only as members of one
+    // control array (same kind, distinct Index). Error 380 (invalid property value) with a
+    // message saying why otherwise; nothing changes then.
+    void rename(Extender& control, const std::string& name);
+    // index < 0 takes the control out of its array. Error 380 when the (name, index) pair is
+    // taken, or when another control of that name is not an array member / not the same kind.
+    void setIndex(Extender& control, int index);
+    // Moves the control to that place in tab order (clamped); the others are renumbered
+    // 0..n-1 keeping their order.
+    void setTabIndex(Extender& control, int tabIndex);
+
+    // The property list of a control, read and written through its accessors.
+    PropertySheet sheet(Extender& control);
+
+    // Told after every change of the document (the designer redraws and marks the title).
+    std::function<void()> onChanged;
+    // Told when controls were added or removed (the designer rebuilds its view of the form).
+    std::function<void()> onStructureChanged;
+
+private:
+    friend class PropertySheet;
+    // Gathers the notices of one operation, so that the observers hear of it once, after it
+    // ended (also when it ended on an error after changing something).
+    class Batch {
+    public:
+        explicit Batch(DesignDocument& d) : d_(d) { ++d_.batchDepth_; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Ends the batch; the observers are told here, where their errors reach the caller.
+        void commit();
+
+    private:
+        DesignDocument& d_;
+        bool committed_ = false;
+    };
+
+    DesignDocument(const ControlFactory& factory, const FormSpec& spec, std::string path);
+    std::string freshName(const std::string& base) const;
+    void structureChanged();
+    void changed(bool structural);
+    void flush();
+    // Places a control as a document restores it (properties from the bag) or as the palette
+    // makes it (bag null), then gives it the design-time Resize and Show.
+    Extender& placeControl(const std::string& kind, const std::string& name, int index, int left, int top,
+                           int width, int height, PropertyBag* bag);
+    // The controls in tab order (equal TabIndex: container order).
+    std::vector<Extender*> tabOrder() const;
+    bool renumberTabs(std::vector<Extender*> order);
+    // Orders are kept per Table name: they follow a renamed Table and go with the last Table
+    // of their name.
+    void keepOrdersOf(const std::string& oldName, const std::string& newName);
+
+    const ControlFactory& factory_;
+    std::unique_ptr<Form> form_;
+    std::string path_;
+    std::vector<std::pair<std::string, OrderList>> orders_;
+    std::vector<ControlSpec> clipboard_;
+    bool dirty_ = false;
+    int batchDepth_ = 0;
+    bool pendingChange_ = false;
+    bool pendingStructure_ = false;
+};
+
+} // namespace qvkm::qvdesign

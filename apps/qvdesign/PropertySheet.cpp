@@ -1,0 +1,382 @@
+#include "qvdesign/PropertySheet.h"
+
+#include "columns/ColumnCode.h"
+#include "columns/ColumnEdit.h"
+#include "columns/DirectoryColumn.h"
+#include "controlbar/ControlBar.h"
+#include "foundation/Error.h"
+#include "foundation/Text.h"
+#include "host/CheckBox.h"
+#include "host/CommandButton.h"
+#include "host/Control.h"
+#include "host/Extender.h"
+#include "host/Font.h"
+#include "host/Label.h"
+#include "host/TextBox.h"
+#include "qvdesign/DesignDocument.h"
+#include "table/Table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace qvkm::qvdesign {
+
+namespace {
+
+[[noreturn]] void notAValue(const std::string& text, const char* what)
+{
+    raise(err::InvalidPropertyValue, "'" + text + "' is not " + what);
+}
+
+bool allDigits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// ---- text of each type -------------------------------------------------------------------
+
+std::string boolText(bool v) { return v ? "True" : "False"; }
+
+bool parseBool(const std::string& text)
+{
+    const std::string t = text::trim(text);
+    if (text::equalsNoCase(t, "True"))
+        return true;
+    if (text::equalsNoCase(t, "False"))
+        return false;
+    notAValue(text, "True or False");
+}
+
+// A whole number in decimal with an optional sign; error 6 when it does not fit in 64 bits, so
+// that the callers' narrower ranges report overflow too.
+std::int64_t parseInteger(const std::string& text)
+{
+    const std::string t = text::trim(text);
+    const std::string_view digits = !t.empty() && (t[0] == '-' || t[0] == '+') ? std::string_view(t).substr(1) : t;
+    if (!allDigits(digits))
+        notAValue(text, "a whole number");
+    errno = 0;
+    const long long v = std::strtoll(t.c_str(), nullptr, 10);
+    if (errno == ERANGE)
+        raise(err::Overflow);
+    return v;
+}
+
+std::int32_t toInt32(std::int64_t v) { return Variant(v).toInt32(); }
+
+std::string colorText(std::int32_t c)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "&H%08X&", static_cast<unsigned>(static_cast<std::uint32_t>(c)));
+    return buf;
+}
+
+// "&H80000005&" (the closing "&" may be left out) or a number in decimal, as a 32-bit word.
+std::int32_t parseColor(const std::string& text)
+{
+    std::string t = text::trim(text);
+    if (t.size() > 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h')) {
+        std::string hex = t.substr(2);
+        if (!hex.empty() && hex.back() == '&')
+            hex.pop_back();
+        if (hex.empty() ||
+            !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            notAValue(text, "a colour (&H00BBGGRR&)");
+        hex.erase(0, std::min(hex.find_first_not_of('0'), hex.size()));
+        if (hex.size() > 8)
+            raise(err::Overflow);
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(std::strtoul(hex.empty() ? "0" : hex.c_str(), nullptr, 16)));
+    }
+    const std::int64_t v = parseInteger(t);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::uint32_t>::max())
+        raise(err::Overflow);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+std::string fontText(const FontPtr& f)
+{
+    if (!f)
+        return "";
+    std::string t = f->name + ", " + numtext::formatDouble(f->size);
+    if (f->bold)
+        t += ", Bold";
+    if (f->italic)
+        t += ", Italic";
+    return t;
+}
+
+// "Name, Size[, Bold][, Italic]". Underline and strikethrough are not part of the text; they
+// are kept from the current font.
+FontPtr parseFont(const std::string& text, const FontPtr& current)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const auto comma = text.find(',', start);
+        parts.push_back(text::trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (parts.size() < 2 || parts[0].empty())
+        notAValue(text, "a font (Name, Size[, Bold][, Italic])");
+    const std::string& size = parts[1];
+    const auto dot = size.find('.');
+    const bool decimal = dot == std::string::npos ? allDigits(size)
+                                                  : (allDigits(std::string_view(size).substr(0, dot)) || dot == 0) &&
+                                                        allDigits(std::string_view(size).substr(dot + 1));
+    const double points = decimal ? std::strtod(size.c_str(), nullptr) : 0;
+    if (!decimal || !(points > 0) || !std::isfinite(points))
+        notAValue(size, "a font size (a positive number)");
+    auto f = current ? current->clone() : std::make_shared<Font>();
+    f->name = parts[0];
+    f->size = points;
+    f->bold = f->italic = false;
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+        if (text::equalsNoCase(parts[i], "Bold"))
+            f->bold = true;
+        else if (text::equalsNoCase(parts[i], "Italic"))
+            f->italic = true;
+        else
+            notAValue(parts[i], "Bold or Italic");
+    }
+    return f;
+}
+
+std::string variantText(const Variant& v) { return v.isNull() ? std::string() : v.toString(); }
+
+bool isExtenderProperty(const std::string& name)
+{
+    for (const char* n : {"Name", "Index", "TabIndex", "Left", "Top", "Width", "Height"})
+        if (name == n)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+PropertySheet::PropertySheet(DesignDocument& document, Extender& control) : document_(document), control_(control)
+{
+    using T = PropertyType;
+    auto add = [this](std::string name, PropertyType type, std::string description, std::function<std::string()> get,
+                      std::function<void(const std::string&)> set) {
+        accessors_.push_back(Accessor{PropertyInfo{std::move(name), type, std::move(description), false},
+                                      std::move(get), std::move(set)});
+    };
+    auto text = [&](std::string name, std::string description, auto get, auto set) {
+        add(
+            std::move(name), T::Text, std::move(description), [get] { return std::string(get()); },
+            [set](const std::string& t) { set(t); });
+    };
+    auto boolean = [&](std::string name, std::string description, auto get, auto set) {
+        add(
+            std::move(name), T::Boolean, std::move(description), [get] { return boolText(get()); },
+            [set](const std::string& t) { set(parseBool(t)); });
+    };
+    auto colour = [&](std::string name, std::string description, auto get, auto set) {
+        add(
+            std::move(name), T::Color, std::move(description), [get] { return colorText(get()); },
+            [set](const std::string& t) { set(parseColor(t)); });
+    };
+    auto font = [&](std::string name, std::string description, auto get, auto set) {
+        add(
+            std::move(name), T::Font, std::move(description), [get] { return fontText(get()); },
+            [get, set](const std::string& t) { set(parseFont(t, get())); });
+    };
+    auto variant = [&](std::string name, std::string description, auto get, auto set) {
+        add(
+            std::move(name), T::Variant, std::move(description), [get] { return variantText(get()); },
+            [set](const std::string& t) { set(Variant(t)); });
+    };
+
+    // What the form gives every control, written through the document so its rules hold.
+    Extender& e = control_;
+    DesignDocument& doc = document_;
+    text(
+        "Name", "The name the form's code and the other controls' links use", [&e] { return e.Name(); },
+        [&doc, &e](const std::string& t) { doc.rename(e, t); });
+    add(
+        "Index", T::Integer, "The control's number in its control array; empty outside an array",
+        [&e] { return e.isArrayMember() ? std::to_string(e.Index()) : std::string(); },
+        [&doc, &e](const std::string& t) {
+            if (text::trim(t).empty())
+                return doc.setIndex(e, -1);
+            const std::int64_t i = parseInteger(t);
+            if (i < 0)
+                notAValue(t, "an Index (0 or more; empty to leave the array)");
+            doc.setIndex(e, toInt32(i));
+        });
+    add(
+        "TabIndex", T::Integer, "The control's place in the form's tab order",
+        [&e] { return std::to_string(e.TabIndex()); },
+        [&doc, &e](const std::string& t) { doc.setTabIndex(e, toInt32(parseInteger(t))); });
+    add(
+        "Left", T::Integer, "Distance from the left edge of the form, in twips",
+        [&e] { return std::to_string(e.Left()); },
+        [&doc, &e](const std::string& t) { doc.move(e, toInt32(parseInteger(t)), e.Top()); });
+    add(
+        "Top", T::Integer, "Distance from the top edge of the form, in twips", [&e] { return std::to_string(e.Top()); },
+        [&doc, &e](const std::string& t) { doc.move(e, e.Left(), toInt32(parseInteger(t))); });
+    add(
+        "Width", T::Integer, "Width in twips", [&e] { return std::to_string(e.Width()); },
+        [&doc, &e](const std::string& t) { doc.resize(e, toInt32(parseInteger(t)), e.Height()); });
+    add(
+        "Height", T::Integer, "Height in twips", [&e] { return std::to_string(e.Height()); },
+        [&doc, &e](const std::string& t) { doc.resize(e, e.Width(), toInt32(parseInteger(t))); });
+
+    // Each kind's persisted properties, in the order the kind saves them.
+    Control& c = control_.object();
+    if (auto* t = dynamic_cast<Table*>(&c)) {
+        colour(
+            "ColorActive", "Returns/sets color of active borwser", [t] { return t->ColorActive(); },
+            [t](std::int32_t v) { t->setColorActive(v); });
+        colour(
+            "ColorInactive", "Returns/sets color of inactive borwser", [t] { return t->ColorInactive(); },
+            [t](std::int32_t v) { t->setColorInactive(v); });
+        text(
+            "Connect",
+            "Indicates the source of an open database, a database used in a pass-through query, or an attached "
+            "table.",
+            [t] { return t->Connect(); }, [t](const std::string& v) { t->setConnect(v); });
+        text(
+            "DatabaseName", "Returns/sets the name and location of the source of data for a Data control.",
+            [t] { return t->DatabaseName(); }, [t](const std::string& v) { t->setDatabaseName(v); });
+        text(
+            "RecordSource", "Returns/sets the underlying table, SQL statement, or QueryDef object for a Data control.",
+            [t] { return t->RecordSource(); }, [t](const std::string& v) { t->setRecordSource(v); });
+        boolean(
+            "EnableAdd", "Sets if adding of record is supported in the table", [t] { return t->EnableAdd(); },
+            [t](bool v) { t->setEnableAdd(v); });
+        boolean(
+            "EnableEdit", "Sets if correction of records is supported in the table", [t] { return t->EnableEdit(); },
+            [t](bool v) { t->setEnableEdit(v); });
+        boolean(
+            "EnableDel", "Sets if it is possible to mark a record as deleted in the table",
+            [t] { return t->EnableDel(); }, [t](bool v) { t->setEnableDel(v); });
+        boolean(
+            "EnableRecall", "Sets if it is possible to recall a record marked as deleted in the table",
+            [t] { return t->EnableRecall(); }, [t](bool v) { t->setEnableRecall(v); });
+        boolean(
+            "EnableErase", "Sets if it possible to erase all records marked 'deleted' in the table",
+            [t] { return t->EnableErase(); }, [t](bool v) { t->setEnableErase(v); });
+        text(
+            "ControlBar", "", [t] { return t->ControlBar(); }, [t](const std::string& v) { t->setControlBar(v); });
+        font(
+            "Font", "", [t] { return t->Font(); }, [t](FontPtr f) { t->setFont(std::move(f)); });
+    } else if (auto* b = dynamic_cast<ControlBar*>(&c)) {
+        boolean(
+            "VerticalOrientation", "Kept with the form; the buttons stand in one column whatever its value",
+            [b] { return b->VerticalOrientation(); }, [b](bool v) { b->setVerticalOrientation(v); });
+        boolean(
+            "CloseVisible", "Whether the bar shows its Close button", [b] { return b->CloseVisible(); },
+            [b](bool v) { b->setCloseVisible(v); });
+    } else if (auto* col = dynamic_cast<Column*>(&c)) {
+        if (auto* edit = dynamic_cast<ColumnEdit*>(col))
+            boolean(
+                "KeyColumn", "Shown only while a record is added, so the key is typed once",
+                [edit] { return edit->KeyColumn(); }, [edit](bool v) { edit->setKeyColumn(v); });
+        if (auto* dir = dynamic_cast<DirectoryColumn*>(col)) {
+            variant(
+                "DirDataBase", "Kept for reference; the list is read from the Table's database",
+                [dir] { return dir->DirDataBase(); }, [dir](const Variant& v) { dir->setDirDataBase(v); });
+            variant(
+                "DirTable", "The directory table the pick list is read from", [dir] { return dir->DirTable(); },
+                [dir](const Variant& v) { dir->setDirTable(v); });
+            if (auto* code = dynamic_cast<ColumnCode*>(col))
+                variant(
+                    "DirFldCode", "The directory field holding the code the record stores",
+                    [code] { return code->DirFldCode(); }, [code](const Variant& v) { code->setDirFldCode(v); });
+            variant(
+                "DirFldString", "The directory field whose text the list shows", [dir] { return dir->DirFldString(); },
+                [dir](const Variant& v) { dir->setDirFldString(v); });
+        }
+        text(
+            "DataTable", "The Table the column belongs to", [col] { return col->DataTable(); },
+            [col](const std::string& v) { col->setDataTable(v); });
+        boolean(
+            "Browsed", "Whether the column has a segment in the Table's browse list", [col] { return col->Browsed(); },
+            [col](bool v) { col->setBrowsed(v); });
+        text(
+            "DataField", "The field of the Table's record source the column shows", [col] { return col->DataField(); },
+            [col](const std::string& v) { col->setDataField(v); });
+        add(
+            "BrowseColWidth", T::Integer, "Width of the browse segment, in characters",
+            [col] { return std::to_string(col->BrowseColWidth()); },
+            [col](const std::string& t) { col->setBrowseColWidth(Variant(parseInteger(t)).toInt16()); });
+        font(
+            "Font", "The font of the value", [col] { return col->Font(); },
+            [col](FontPtr f) { col->setFont(std::move(f)); });
+        colour(
+            "ForeColor", "Colour of the value's text", [col] { return col->ForeColor(); },
+            [col](std::int32_t v) { col->setForeColor(v); });
+        colour(
+            "BackColor", "Colour behind the value", [col] { return col->BackColor(); },
+            [col](std::int32_t v) { col->setBackColor(v); });
+    } else if (auto* button = dynamic_cast<PlainControl<CommandButton>*>(&c)) {
+        // The plain controls report no PropertyChanged; the sheet marks the document itself.
+        CommandButton& w = button->widget();
+        text(
+            "Caption", "The text on the button", [&w] { return w.Caption(); },
+            [&w](const std::string& v) { w.setCaption(v); });
+    } else if (auto* label = dynamic_cast<PlainControl<Label>*>(&c)) {
+        Label& w = label->widget();
+        text(
+            "Caption", "The text the label shows", [&w] { return w.Caption(); },
+            [&w](const std::string& v) { w.setCaption(v); });
+    } else if (auto* box = dynamic_cast<PlainControl<TextBox>*>(&c)) {
+        TextBox& w = box->widget();
+        text(
+            "Text", "The text in the box", [&w] { return w.Text(); }, [&w](const std::string& v) { w.setText(v); });
+    } else if (auto* check = dynamic_cast<PlainControl<CheckBox>*>(&c)) {
+        CheckBox& w = check->widget();
+        text(
+            "Caption", "The text beside the box", [&w] { return w.Caption(); },
+            [&w](const std::string& v) { w.setCaption(v); });
+        add(
+            "Value", T::Integer, "0 unchecked, 1 checked, 2 greyed", [&w] { return std::to_string(w.Value()); },
+            [&w](const std::string& t) { w.setValue(toInt32(parseInteger(t))); });
+    }
+
+    for (const auto& a : accessors_)
+        properties_.push_back(a.info);
+}
+
+const PropertyInfo* PropertySheet::find(const std::string& name) const
+{
+    for (const auto& p : properties_)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+const PropertySheet::Accessor& PropertySheet::accessor(const std::string& name) const
+{
+    for (const auto& a : accessors_)
+        if (a.info.name == name)
+            return a;
+    raise(err::InvalidProcedureCall, "The property list of " + control_.Name() + " has no property " + name);
+}
+
+std::string PropertySheet::text(const std::string& name) const { return accessor(name).get(); }
+
+void PropertySheet::setText(const std::string& name, const std::string& text)
+{
+    const Accessor& a = accessor(name);
+    DesignDocument::Batch batch(document_);
+    a.set(text);
+    // The extender's properties go through the document, which marks only a real change.
+    // Some control writes report no PropertyChanged (a Table's ControlBar, the plain
+    // controls): the document is marked here whatever the control reports.
+    if (!isExtenderProperty(name))
+        document_.markDirty();
+    batch.commit();
+}
+
+} // namespace qvkm::qvdesign
