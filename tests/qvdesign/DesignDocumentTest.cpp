@@ -393,6 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"SetTabIndex", [](DesignDocument& d, Form& f) { d.setTabIndex(f.item(2), 0); }, false},
         ChangeCase{"CaptionThroughTheSheet",
                    [](DesignDocument& d, Form& f) { d.sheet(f.item(2)).setText("Caption", "Name:"); }, false},
+        ChangeCase{"ReportedWriteThroughTheSheet", // PropertyChanged and the sheet's own mark: told once
+                   [](DesignDocument& d, Form& f) { d.sheet(f.item(1)).setText("RecordSource", "Clients"); }, false},
         ChangeCase{"TableControlBarThroughTheSheet",
                    [](DesignDocument& d, Form& f) { d.sheet(f.item(1)).setText("ControlBar", "ControlBar1"); }, false},
         ChangeCase{"AccessorWriteOfAPropertyPage",
