@@ -148,10 +148,17 @@ DesignDocument::DesignDocument(const ControlFactory& factory, const FormSpec& sp
     form_->setPropertyChangedObserver([this](Extender&, const std::string&) { markDirty(); });
 }
 
+// The designer works in the document's folder (relative database names resolve there), so a
+// path given relative to the folder the program started in is kept absolute.
+std::string DesignDocument::absolutePath(const std::string& path)
+{
+    return std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+}
+
 std::unique_ptr<DesignDocument> DesignDocument::open(const std::string& path, const ControlFactory& factory)
 {
     const FormSpec spec = FormDocument::load(path, &factory);
-    return std::unique_ptr<DesignDocument>(new DesignDocument(factory, spec, path));
+    return std::unique_ptr<DesignDocument>(new DesignDocument(factory, spec, absolutePath(path)));
 }
 
 // The form goes first: its controls may still report to the observer while they are destroyed.
@@ -190,7 +197,7 @@ void DesignDocument::save()
 void DesignDocument::saveAs(const std::string& path)
 {
     FormDocument::save(spec(), path);
-    path_ = path;
+    path_ = absolutePath(path);
     dirty_ = false;
     pendingChange_ = true;
     if (batchDepth_ == 0)

@@ -35,7 +35,8 @@ public:
     DesignDocument& operator=(const DesignDocument&) = delete;
 
     Form& form() const { return *form_; }
-    // The file the document was read from or last saved to; empty for a new document.
+    // The file the document was read from or last saved to, as an absolute path; empty for a
+    // new document.
     const std::string& path() const { return path_; }
     // The folder relative database names resolve against: the document's folder, or the
     // current folder for a new document.
@@ -119,6 +120,7 @@ private:
     };
 
     DesignDocument(const ControlFactory& factory, const FormSpec& spec, std::string path);
+    static std::string absolutePath(const std::string& path);
     std::string freshName(const std::string& base) const;
     void structureChanged();
     void changed(bool structural);

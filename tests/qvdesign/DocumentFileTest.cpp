@@ -10,6 +10,7 @@
 #include "qvrun/Transcript.h"
 #include "table/Table.h"
 
+#include <filesystem>
 #include <fstream>
 
 using namespace qvkm;
@@ -92,6 +93,22 @@ TEST_F(DocumentFile, ASavedFormLoadsInTheRunTimeAndOpensItsDatabase)
         EXPECT_NE(table->V_List().List(0).find("Ann"), std::string::npos) << table->V_List().List(0);
         EXPECT_EQ(table->LinkedControlBar(), run.form().find("ControlBar1"));
     }
+}
+
+TEST_F(DocumentFile, AFileNamedRelativelyIsKeptAbsolute)
+{
+    // The designer works in the document's folder afterwards, where the name given relative to
+    // the starting folder would name another file.
+    designClientsForm();
+    doc.saveAs(dir.file("clients.json"));
+    const auto start = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    doc.saveAs("again.json");
+    auto reopened = DesignDocument::open("./clients.json", factory);
+    std::filesystem::current_path(start);
+    EXPECT_EQ(doc.path(), dir.file("again.json"));
+    EXPECT_EQ(reopened->path(), dir.file("clients.json"));
+    EXPECT_EQ(reopened->folder() + "/", dir.file(""));
 }
 
 TEST_F(DocumentFile, ReopenedItIsTheSameDocumentAndClean)
