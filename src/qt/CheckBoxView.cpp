@@ -7,8 +7,8 @@
 
 namespace qvkm::qt {
 
-CheckBoxView::CheckBoxView(CheckBox& model, FormView& form, QWidget* parent)
-    : WidgetView(model, form), model_(model), box_(new QCheckBox(parent))
+CheckBoxView::CheckBoxView(CheckBox& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), model_(model), box_(new QCheckBox(parent))
 {
     box_->setTristate(true);
     QObject::connect(box_, &QAbstractButton::clicked, box_, [this] {

@@ -13,7 +13,7 @@ namespace qvkm::qt {
 
 class CheckBoxView : public WidgetView {
 public:
-    CheckBoxView(CheckBox& model, FormView& form, QWidget* parent);
+    CheckBoxView(CheckBox& model, ViewSurface& surface, QWidget* parent);
     QWidget* widget() const override;
     QCheckBox* checkBox() const { return box_; }
 

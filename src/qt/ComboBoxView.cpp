@@ -1,8 +1,6 @@
 #include "qt/ComboBoxView.h"
 
 #include "host/ComboBox.h"
-#include "host/Form.h"
-#include "qt/FormView.h"
 #include "qt/QtConvert.h"
 
 #include <QAbstractItemView>
@@ -54,12 +52,19 @@ private:
 
 } // namespace
 
-ComboBoxView::ComboBoxView(ComboBox& model, FormView& form, QWidget* parent)
-    : WidgetView(model, form), box_(model), combo_(new ModelComboBox(*this, parent))
+ComboBoxView::ComboBoxView(ComboBox& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), box_(model), combo_(new ModelComboBox(*this, parent))
 {
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setMaxVisibleItems(ComboBox::ListRows);
     QObject::connect(combo_, &QComboBox::activated, combo_, [this](int row) {
+        // A pick is made in the list the model opened. Qt also reports one of its own when the
+        // editable text loses the focus matching an entry: that is no person's pick, and the
+        // model's state is shown again.
+        if (!box_.DroppedDown()) {
+            markDirty();
+            return;
+        }
         picked_ = true;
         act([this, row] {
             if (row >= 0 && row < box_.ListCount())
@@ -185,7 +190,7 @@ bool ComboBoxView::mouse(QObject* watched, QEvent* event)
     // the rest opens the list through showPopup.
     if (watched == combo_->lineEdit() && event->type() == QEvent::MouseButtonPress && !box_.hasFocus())
         act([this] {
-            if (box_.canReceiveFocus() && box_.owner())
+            if (box_.canReceiveFocus())
                 box_.SetFocus();
         });
     return false;

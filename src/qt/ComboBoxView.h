@@ -2,8 +2,8 @@
 // A combo box model shown by a QComboBox (editable for the DropDownCombo style). Opening the
 // list with the mouse becomes userDropDown (the model raises DropDown, and the list opens only
 // when the model opened it); picking an entry becomes userPick(row); closing the list without
-// a pick becomes userCloseUp. Keys go to the model through the form; native text editing of
-// the editable style (paste, input methods) is fed back with userEdit.
+// a pick becomes userCloseUp. Keys go to the model through the form (or page); native text
+// editing of the editable style (paste, input methods) is fed back with userEdit.
 #include "qt/WidgetView.h"
 
 class QComboBox;
@@ -16,7 +16,7 @@ namespace qvkm::qt {
 
 class ComboBoxView : public WidgetView {
 public:
-    ComboBoxView(ComboBox& model, FormView& form, QWidget* parent);
+    ComboBoxView(ComboBox& model, ViewSurface& surface, QWidget* parent);
     QWidget* widget() const override;
     QComboBox* combo() const;
 

@@ -9,8 +9,8 @@
 
 namespace qvkm::qt {
 
-CommandButtonView::CommandButtonView(CommandButton& model, FormView& form, QWidget* parent)
-    : WidgetView(model, form), model_(model)
+CommandButtonView::CommandButtonView(CommandButton& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), model_(model)
 {
     if (model.Style() == CommandButton::Graphical) {
         auto* b = new QToolButton(parent);

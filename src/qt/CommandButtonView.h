@@ -17,7 +17,7 @@ namespace qvkm::qt {
 
 class CommandButtonView : public WidgetView {
 public:
-    CommandButtonView(CommandButton& model, FormView& form, QWidget* parent);
+    CommandButtonView(CommandButton& model, ViewSurface& surface, QWidget* parent);
     QWidget* widget() const override;
     QAbstractButton* button() const { return button_; }
 

@@ -2,7 +2,6 @@
 
 #include "foundation/Error.h"
 #include "host/CheckBox.h"
-#include "host/ComboBox.h"
 #include "host/CommandButton.h"
 #include "host/Control.h"
 #include "host/Extender.h"
@@ -10,91 +9,19 @@
 #include "host/Host.h"
 #include "host/Keys.h"
 #include "host/Label.h"
-#include "host/ListBox.h"
-#include "host/PictureBox.h"
-#include "host/ScrollBar.h"
-#include "host/TextBox.h"
-#include "qt/CheckBoxView.h"
-#include "qt/ComboBoxView.h"
-#include "qt/CommandButtonView.h"
-#include "qt/LabelView.h"
-#include "qt/ListBoxView.h"
-#include "qt/PictureBoxView.h"
 #include "qt/QtConvert.h"
-#include "qt/ScrollBarView.h"
-#include "qt/TextBoxView.h"
+#include "qt/WidgetView.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
-#include <algorithm>
+#include <string>
 
 namespace qvkm::qt {
 
-namespace {
-
-std::vector<FormView*>& allViews()
-{
-    static std::vector<FormView*> views;
-    return views;
-}
-
-std::unique_ptr<WidgetView> makeView(Widget& w, FormView& form, QWidget* parent)
-{
-    const std::string kind = w.kind();
-    if (kind == "ListBox")
-        return std::make_unique<ListBoxView>(static_cast<ListBox&>(w), form, parent);
-    if (kind == "ComboBox")
-        return std::make_unique<ComboBoxView>(static_cast<ComboBox&>(w), form, parent);
-    if (kind == "TextBox")
-        return std::make_unique<TextBoxView>(static_cast<TextBox&>(w), form, parent);
-    if (kind == "Label")
-        return std::make_unique<LabelView>(static_cast<Label&>(w), form, parent);
-    if (kind == "CommandButton")
-        return std::make_unique<CommandButtonView>(static_cast<CommandButton&>(w), form, parent);
-    if (kind == "CheckBox")
-        return std::make_unique<CheckBoxView>(static_cast<CheckBox&>(w), form, parent);
-    if (kind == "PictureBox")
-        return std::make_unique<PictureBoxView>(static_cast<PictureBox&>(w), form, parent);
-    if (kind == "ScrollBar")
-        return std::make_unique<ScrollBarView>(static_cast<ScrollBar&>(w), form, parent);
-    return nullptr;
-}
-
-bool inside(const Widget& w, const Widget& box)
-{
-    return w.Left() >= box.Left() && w.Top() >= box.Top() && w.Left() < box.Left() + box.Width() &&
-           w.Top() < box.Top() + box.Height();
-}
-
-// Clipboard and undo keys of a text field stay native; their result comes back as an edit.
-bool nativeEditingKey(const QKeyEvent& e, QWidget* focus)
-{
-    const auto* combo = qobject_cast<QComboBox*>(focus);
-    if (!qobject_cast<QLineEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) && !(combo && combo->isEditable()))
-        return false;
-    if ((e.modifiers() & Qt::ControlModifier) == 0 || (e.modifiers() & Qt::AltModifier) != 0)
-        return false;
-    switch (e.key()) {
-    case Qt::Key_C:
-    case Qt::Key_V:
-    case Qt::Key_X:
-    case Qt::Key_Z:
-    case Qt::Key_Y:
-    case Qt::Key_A:
-    case Qt::Key_Insert: return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 FormView::FormView(Form& form, QWidget* parent) : QWidget(parent), form_(form)
 {
-    allViews().push_back(this);
+    enlist();
     setAutoFillBackground(true);
     for (int i = 0; i < form_.count(); ++i) {
         Extender& e = form_.item(i);
@@ -103,23 +30,8 @@ FormView::FormView(Form& form, QWidget* parent) : QWidget(parent), form_(form)
         frames_.emplace_back(&e, frame);
         // Widgets placed inside a picture box of their control are drawn inside it; later
         // widgets are drawn over earlier ones.
-        std::vector<std::pair<Widget*, QWidget*>> pictures;
-        for (Widget* w : e.object().widgets()) {
-            QWidget* parentWidget = frame;
-            Widget* container = nullptr;
-            for (auto& [pic, q] : pictures)
-                if (inside(*w, *pic)) {
-                    parentWidget = q;
-                    container = pic;
-                }
-            auto view = makeView(*w, *this, parentWidget);
-            if (!view)
-                continue;
-            view->setContainer(container);
-            view->widget()->setObjectName(QtConvert::text(w->title()));
-            if (std::string(w->kind()) == "PictureBox")
-                pictures.emplace_back(w, view->widget());
-            byModel_[w] = view.get();
+        for (auto& view : makeViews(e.object().widgets(), *this, frame)) {
+            byModel_[&view->model()] = view.get();
             views_.push_back(std::move(view));
         }
     }
@@ -128,11 +40,7 @@ FormView::FormView(Form& form, QWidget* parent) : QWidget(parent), form_(form)
     flush();
 }
 
-FormView::~FormView()
-{
-    auto& v = allViews();
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
-}
+FormView::~FormView() { delist(); }
 
 QSize FormView::sizeHint() const { return {QtConvert::pixelsX(form_.Width()), QtConvert::pixelsY(form_.Height())}; }
 
@@ -164,11 +72,7 @@ void FormView::scheduleFlush()
     QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
 }
 
-void FormView::flushAll()
-{
-    for (FormView* v : std::vector<FormView*>(allViews()))
-        v->flush();
-}
+void FormView::flushAll() { ViewSurface::flushAll(); }
 
 void FormView::syncFrames()
 {

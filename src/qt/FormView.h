@@ -5,6 +5,8 @@
 // dialog and in DoEvents. Keys go to the form's focused model (Tab moves the focus in the
 // form's tab order); Alt+letter reaches the widget whose caption has that access key. The Qt
 // focus follows the model's focus. The form must outlive its view.
+#include "qt/ViewSurface.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -22,7 +24,7 @@ namespace qvkm::qt {
 
 class WidgetView;
 
-class FormView : public QWidget {
+class FormView : public QWidget, public ViewSurface {
     Q_OBJECT
 public:
     explicit FormView(Form& form, QWidget* parent = nullptr);
@@ -36,17 +38,18 @@ public:
     QWidget* frameOf(const Extender& e) const;
 
     // Pushes every pending model change into the Qt widgets and moves the Qt focus.
-    void flush();
-    void scheduleFlush();
+    void flush() override;
+    void scheduleFlush() override;
+    // Flushes every view (forms and property pages): ViewSurface::flushAll.
     static void flushAll();
 
     // Runs a person's action on the models: a run-time error that escapes it is shown in a
     // message box, as an unhandled error of the form's code would be; then the view is flushed.
-    void run(const std::function<void()>& action);
+    void run(const std::function<void()>& action) override;
 
     // Key input of the form's widgets. True when the key was taken.
-    bool keyPress(const QKeyEvent& e);
-    bool keyRelease(const QKeyEvent& e);
+    bool keyPress(const QKeyEvent& e) override;
+    bool keyRelease(const QKeyEvent& e) override;
 
     // The size the form asks for, in pixels.
     QSize sizeHint() const override;

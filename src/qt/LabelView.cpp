@@ -8,8 +8,8 @@
 
 namespace qvkm::qt {
 
-LabelView::LabelView(Label& model, FormView& form, QWidget* parent)
-    : WidgetView(model, form), model_(model), label_(new QLabel(parent))
+LabelView::LabelView(Label& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), model_(model), label_(new QLabel(parent))
 {
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);

@@ -13,7 +13,7 @@ namespace qvkm::qt {
 
 class LabelView : public WidgetView {
 public:
-    LabelView(Label& model, FormView& form, QWidget* parent);
+    LabelView(Label& model, ViewSurface& surface, QWidget* parent);
     QWidget* widget() const override;
     QLabel* label() const { return label_; }
 

@@ -9,8 +9,8 @@
 
 namespace qvkm::qt {
 
-ListBoxView::ListBoxView(ListBox& model, FormView& form, QWidget* parent)
-    : WidgetView(model, form), box_(model), list_(new QListWidget(parent))
+ListBoxView::ListBoxView(ListBox& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), box_(model), list_(new QListWidget(parent))
 {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);

@@ -14,7 +14,7 @@ namespace qvkm::qt {
 
 class ListBoxView : public WidgetView {
 public:
-    ListBoxView(ListBox& model, FormView& form, QWidget* parent);
+    ListBoxView(ListBox& model, ViewSurface& surface, QWidget* parent);
     QWidget* widget() const override;
     QListWidget* list() const { return list_; }
 

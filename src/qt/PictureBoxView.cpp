@@ -34,8 +34,8 @@ protected:
 
 } // namespace
 
-PictureBoxView::PictureBoxView(PictureBox& model, FormView& form, QWidget* parent)
-    : WidgetView(model, form), model_(model), frame_(new PictureFrame(parent))
+PictureBoxView::PictureBoxView(PictureBox& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), model_(model), frame_(new PictureFrame(parent))
 {
     watch();
 }

@@ -15,7 +15,7 @@ namespace qvkm::qt {
 
 class PictureBoxView : public WidgetView {
 public:
-    PictureBoxView(PictureBox& model, FormView& form, QWidget* parent);
+    PictureBoxView(PictureBox& model, ViewSurface& surface, QWidget* parent);
     QWidget* widget() const override;
 
 protected:

@@ -4,7 +4,7 @@
 #include "foundation/ErrorReporting.h"
 #include "host/FileDialog.h"
 #include "host/Timer.h"
-#include "qt/FormView.h"
+#include "qt/ViewSurface.h"
 #include "qt/MessageDialog.h"
 #include "qt/QtConvert.h"
 
@@ -62,7 +62,7 @@ QtHost::~QtHost()
 
 int QtHost::runModal(QDialog& dialog)
 {
-    FormView::flushAll();
+    ViewSurface::flushAll();
     if (onDialogShown)
         QTimer::singleShot(0, &dialog, [this, &dialog] { onDialogShown(dialog); });
     // The hourglass is the cursor of work in progress; a box waits for the user.
@@ -71,7 +71,7 @@ int QtHost::runModal(QDialog& dialog)
     const int r = dialog.exec();
     if (hourglass_)
         QApplication::restoreOverrideCursor();
-    FormView::flushAll();
+    ViewSurface::flushAll();
     return r;
 }
 
@@ -103,7 +103,7 @@ int QtHost::messageBox(const MessageBoxRequest& request)
 
 void QtHost::doEvents()
 {
-    FormView::flushAll();
+    ViewSurface::flushAll();
     QCoreApplication::processEvents();
 }
 
@@ -123,7 +123,7 @@ void QtHost::startProgram(const std::string& program, const std::vector<std::str
 
 bool QtHost::showFileDialog(FileDialog& d)
 {
-    FormView::flushAll();
+    ViewSurface::flushAll();
     const QStringList filters = qtFilters(d.Filter());
     const int index = std::max(1, d.FilterIndex()) - 1;
     QString selected = index < filters.size() ? filters[index] : QString();
@@ -133,7 +133,7 @@ bool QtHost::showFileDialog(FileDialog& d)
     const QString chosen = QFileDialog::getOpenFileName(dialogParent_ ? dialogParent_ : QApplication::activeWindow(),
                                                         QtConvert::text(d.DialogTitle().empty() ? "Open" : d.DialogTitle()),
                                                         dir, filters.join(";;"), &selected);
-    FormView::flushAll();
+    ViewSurface::flushAll();
     if (chosen.isEmpty())
         return false;
     d.setFileName(QtConvert::text(chosen));
@@ -184,7 +184,7 @@ void QtHost::timerChanged(Timer& timer)
                 Host::current().messageBox(box);
             }
             --firing_;
-            FormView::flushAll();
+            ViewSurface::flushAll();
         });
     }
     if (timer.armed())

@@ -8,8 +8,8 @@
 
 namespace qvkm::qt {
 
-ScrollBarView::ScrollBarView(ScrollBar& model, FormView& form, QWidget* parent)
-    : WidgetView(model, form), model_(model), bar_(new QScrollBar(Qt::Vertical, parent))
+ScrollBarView::ScrollBarView(ScrollBar& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), model_(model), bar_(new QScrollBar(Qt::Vertical, parent))
 {
     bar_->setTracking(false);
     QObject::connect(bar_, &QAbstractSlider::actionTriggered, bar_, [this](int a) {

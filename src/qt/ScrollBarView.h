@@ -14,7 +14,7 @@ namespace qvkm::qt {
 
 class ScrollBarView : public WidgetView {
 public:
-    ScrollBarView(ScrollBar& model, FormView& form, QWidget* parent);
+    ScrollBarView(ScrollBar& model, ViewSurface& surface, QWidget* parent);
     QWidget* widget() const override;
     QScrollBar* scrollBar() const { return bar_; }
 

@@ -10,7 +10,8 @@
 
 namespace qvkm::qt {
 
-TextBoxView::TextBoxView(TextBox& model, FormView& form, QWidget* parent) : WidgetView(model, form), box_(model)
+TextBoxView::TextBoxView(TextBox& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), box_(model)
 {
     if (model.MultiLine()) {
         plain_ = new QPlainTextEdit(parent);

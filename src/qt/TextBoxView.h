@@ -1,8 +1,8 @@
 #pragma once
 // A text box model shown by a QLineEdit (single line) or a QPlainTextEdit (multi-line). Typing
-// and editing keys go to the model through the form, which edits its own text (so MaxLength and
-// the key handlers apply); what Qt edits natively (paste, cut, undo, input methods) is fed back
-// with userEdit, and a caret or selection placed with the mouse is given to the model.
+// and editing keys go to the model through the form (or page), which edits its own text (so
+// MaxLength and the key handlers apply); what Qt edits natively (paste, cut, undo, input methods)
+// is fed back with userEdit, and a caret or selection placed with the mouse is given to the model.
 #include "qt/WidgetView.h"
 
 class QLineEdit;
@@ -16,7 +16,7 @@ namespace qvkm::qt {
 
 class TextBoxView : public WidgetView {
 public:
-    TextBoxView(TextBox& model, FormView& form, QWidget* parent);
+    TextBoxView(TextBox& model, ViewSurface& surface, QWidget* parent);
     QWidget* widget() const override;
     QLineEdit* lineEdit() const { return line_; }
     QPlainTextEdit* plainTextEdit() const { return plain_; }

@@ -1,8 +1,8 @@
 #include "qt/WidgetView.h"
 
 #include "host/Widget.h"
-#include "qt/FormView.h"
 #include "qt/QtConvert.h"
+#include "qt/ViewSurface.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -10,7 +10,7 @@
 
 namespace qvkm::qt {
 
-WidgetView::WidgetView(Widget& model, FormView& form) : model_(model), form_(form)
+WidgetView::WidgetView(Widget& model, ViewSurface& surface) : model_(model), surface_(surface)
 {
     observer_ = model_.addObserver([this](Widget&) { markDirty(); });
 }
@@ -20,7 +20,7 @@ WidgetView::~WidgetView() { model_.removeObserver(observer_); }
 void WidgetView::markDirty()
 {
     dirty_ = true;
-    form_.scheduleFlush();
+    surface_.scheduleFlush();
 }
 
 void WidgetView::flush()
@@ -50,7 +50,7 @@ void WidgetView::push()
 void WidgetView::watch()
 {
     QWidget* w = widget();
-    w->setFocusPolicy(Qt::NoFocus); // the form moves the focus, never Qt
+    w->setFocusPolicy(Qt::NoFocus); // the surface moves the focus, never Qt
     for (QObject* o : watchedObjects())
         o->installEventFilter(this);
 }
@@ -63,9 +63,9 @@ bool WidgetView::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        return form_.keyPress(*static_cast<QKeyEvent*>(event));
+        return surface_.keyPress(*static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
-        return form_.keyRelease(*static_cast<QKeyEvent*>(event));
+        return surface_.keyRelease(*static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -81,6 +81,6 @@ bool WidgetView::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void WidgetView::act(const std::function<void()>& action) { form_.run(action); }
+void WidgetView::act(const std::function<void()>& action) { surface_.run(action); }
 
 } // namespace qvkm::qt

@@ -3,7 +3,8 @@
 // (observer) marks the view dirty and the view pushes the model's whole state into its Qt
 // widget when flushed; every input a person gives the Qt widget is forwarded to the model as
 // its user action and Qt's own handling of it is suppressed, so a behaviour never happens
-// twice. Keys go to the form (FormView), which sends them to the focused model.
+// twice. Keys go to the surface the view lives on (a form's FormView, a property page's
+// PageView), which sends them to its focused model.
 #include <QObject>
 
 #include <functional>
@@ -16,11 +17,11 @@ class Widget;
 
 namespace qvkm::qt {
 
-class FormView;
+class ViewSurface;
 
 class WidgetView : public QObject {
 public:
-    WidgetView(Widget& model, FormView& form);
+    WidgetView(Widget& model, ViewSurface& surface);
     ~WidgetView() override;
 
     Widget& model() const { return model_; }
@@ -47,15 +48,15 @@ protected:
     virtual bool mouse(QObject* watched, QEvent* event);
     // The Qt objects whose input is watched (the widget and the parts that receive events).
     virtual QList<QObject*> watchedObjects() const;
-    // Runs a user action on the model (errors become message boxes; the form is flushed).
+    // Runs a user action on the model (errors become message boxes; the surface is flushed).
     void act(const std::function<void()>& action);
     // True while the view writes into its Qt widget: signals Qt raises then are not input.
     bool pushing() const { return pushing_; }
-    FormView& form() const { return form_; }
+    ViewSurface& surface() const { return surface_; }
 
 private:
     Widget& model_;
-    FormView& form_;
+    ViewSurface& surface_;
     Widget* container_ = nullptr;
     int observer_ = 0;
     bool dirty_ = true;
