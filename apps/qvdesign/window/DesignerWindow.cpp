@@ -1,0 +1,390 @@
+#include "qvdesign/window/DesignerWindow.h"
+
+#include "design/PageFrame.h"
+#include "foundation/Error.h"
+#include "foundation/ErrorReporting.h"
+#include "host/Control.h"
+#include "host/Extender.h"
+#include "host/Form.h"
+#include "host/FormDocument.h"
+#include "host/Host.h"
+#include "qt/PageFrameView.h"
+#include "qvdesign/DesignDocument.h"
+#include "qvdesign/window/DesignSurface.h"
+#include "qvdesign/window/PropertyList.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace qvkm::qvdesign {
+
+namespace {
+
+int ask(const std::string& text, int style)
+{
+    MessageBoxRequest box;
+    box.text = text;
+    box.style = style;
+    box.title = "qvdesign";
+    return Host::current().messageBox(box);
+}
+
+std::string fileName(const std::string& path)
+{
+    return path.empty() ? std::string("Untitled") : QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+}
+
+} // namespace
+
+DesignerWindow::DesignerWindow(const ControlFactory& factory, std::unique_ptr<DesignDocument> document,
+                               QWidget* parent)
+    : QMainWindow(parent), factory_(factory)
+{
+    setObjectName("designer");
+    runProgram_ = (QCoreApplication::applicationDirPath() + "/qvrun").toStdString();
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("formArea");
+    scroll->setBackgroundRole(QPalette::Dark);
+    setCentralWidget(scroll);
+    properties_ = new PropertyList;
+    auto* dock = new QDockWidget("Properties", this);
+    dock->setObjectName("propertiesDock");
+    dock->setWidget(properties_);
+    dock->setFeatures(QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    connect(properties_, &PropertyList::edited, this, [this] {
+        if (surface_)
+            surface_->refresh();
+    });
+    makeActions();
+    setDocument(document ? std::move(document) : std::make_unique<DesignDocument>(factory_));
+    resize(1100, 720);
+}
+
+DesignerWindow::~DesignerWindow()
+{
+    // The page view refers to the frame and the frame to the document's controls.
+    delete pageView_;
+    pageView_ = nullptr;
+    pageFrame_.reset();
+    // The property list and the surface point into the document: they go before it.
+    properties_->setTarget(nullptr, nullptr);
+    delete takeCentralWidget();
+    surface_ = nullptr;
+}
+
+void DesignerWindow::makeActions()
+{
+    auto add = [this](QMenu* menu, const std::string& name, const QString& text, const QKeySequence& keys,
+                      auto slot) {
+        auto* a = menu->addAction(text);
+        a->setObjectName(QString::fromStdString(name));
+        if (!keys.isEmpty())
+            a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
+        actions_[name] = a;
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    add(file, "New", "&New", QKeySequence::New, [this] { newDocument(); });
+    add(file, "Open", "&Open...", QKeySequence::Open, [this] {
+        if (!maySetDocumentAside())
+            return;
+        const QString path = QFileDialog::getOpenFileName(this, "Open Form", QDir::currentPath(),
+                                                          "Form documents (*.json);;All files (*)");
+        if (!path.isEmpty())
+            open(path.toStdString());
+    });
+    add(file, "Save", "&Save", QKeySequence::Save, [this] { save(); });
+    add(file, "SaveAs", "Save &As...", QKeySequence::SaveAs, [this] {
+        const std::string path = askSavePath();
+        if (!path.empty())
+            saveAs(path);
+    });
+    file->addSeparator();
+    add(file, "Exit", "E&xit", QKeySequence::Quit, [this] { close(); });
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    add(edit, "Copy", "&Copy", QKeySequence::Copy, [this] { copy(); });
+    add(edit, "Paste", "&Paste", QKeySequence::Paste, [this] { paste(); });
+    add(edit, "Delete", "&Delete", QKeySequence::Delete, [this] { removeSelection(); });
+    QMenu* control = menuBar()->addMenu("&Control");
+    add(control, "PropertyPages", "Property &Pages...", QKeySequence(Qt::SHIFT | Qt::Key_F4),
+        [this] { showPropertyPages(); });
+    QMenu* runMenu = menuBar()->addMenu("&Run");
+    add(runMenu, "Run", "&Start", QKeySequence(Qt::Key_F5), [this] { run(); });
+
+    palette_ = new QToolBar("Palette", this);
+    palette_->setObjectName("palette");
+    palette_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    palette_->setOrientation(Qt::Vertical);
+    addToolBar(Qt::LeftToolBarArea, palette_);
+    paletteGroup_ = new QActionGroup(this);
+    paletteGroup_->setExclusive(true);
+    std::vector<std::string> kinds = {""};
+    for (const auto& k : DesignDocument::paletteKinds())
+        kinds.push_back(k);
+    for (const auto& kind : kinds) {
+        auto* a = palette_->addAction(kind.empty() ? QString("Pointer") : QString::fromStdString(kind));
+        a->setObjectName(QString::fromStdString("palette" + (kind.empty() ? std::string("Pointer") : kind)));
+        a->setCheckable(true);
+        a->setToolTip(kind.empty() ? QString("Select, move and resize controls")
+                                   : QString::fromStdString("Place a " + kind + ": click or draw on the form"));
+        paletteGroup_->addAction(a);
+        paletteActions_[kind] = a;
+        connect(a, &QAction::triggered, this, [this, kind] {
+            if (surface_)
+                surface_->setTool(kind);
+        });
+    }
+    paletteActions_[""]->setChecked(true);
+}
+
+QAction* DesignerWindow::paletteAction(const std::string& kind) const
+{
+    const auto it = paletteActions_.find(kind);
+    return it == paletteActions_.end() ? nullptr : it->second;
+}
+
+QAction* DesignerWindow::action(const std::string& name) const
+{
+    const auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void DesignerWindow::setDocument(std::unique_ptr<DesignDocument> document)
+{
+    delete pageView_;
+    pageView_ = nullptr;
+    pageFrame_.reset();
+    properties_->setTarget(nullptr, nullptr);
+    auto* scroll = static_cast<QScrollArea*>(centralWidget());
+    delete scroll->takeWidget();
+    surface_ = nullptr;
+    document_ = std::move(document);
+    // Relative database names of the document resolve against its folder, for the run time
+    // and for the pages alike.
+    QDir::setCurrent(QString::fromStdString(document_->folder()));
+    surface_ = new DesignSurface(*document_);
+    scroll->setWidget(surface_);
+    connect(surface_, &DesignSurface::selectionChanged, this, [this] { selectionChanged(); });
+    connect(surface_, &DesignSurface::placed, this, [this] { paletteActions_[""]->setChecked(true); });
+    connect(surface_, &DesignSurface::failed, this, [this](const QString& m) { showFailure(m.toStdString()); });
+    document_->onChanged = [this] { documentChanged(); };
+    document_->onStructureChanged = [this] {
+        if (surface_)
+            surface_->rebuild();
+    };
+    paletteActions_[""]->setChecked(true);
+    selectionChanged();
+    updateTitle();
+}
+
+void DesignerWindow::selectionChanged()
+{
+    const auto& sel = surface_->selection();
+    properties_->setTarget(document_.get(), sel.size() == 1 ? sel.front() : nullptr);
+    if (sel.size() == 1)
+        statusBar()->showMessage(QString::fromStdString(ControlTitle(*sel.front()) + " (" +
+                                                        sel.front()->object().kind() + ")"));
+    else
+        statusBar()->showMessage(sel.empty() ? QString() : QString("%1 controls selected").arg(sel.size()));
+    updateActions();
+}
+
+void DesignerWindow::documentChanged()
+{
+    if (surface_)
+        surface_->refresh();
+    properties_->reload();
+    updateTitle();
+}
+
+void DesignerWindow::updateTitle()
+{
+    setWindowTitle(QString::fromStdString(fileName(document_->path()) + (document_->dirty() ? "*" : "") +
+                                          " - qvdesign"));
+}
+
+void DesignerWindow::updateActions()
+{
+    const auto& sel = surface_->selection();
+    actions_["Copy"]->setEnabled(!sel.empty());
+    actions_["Delete"]->setEnabled(!sel.empty());
+    actions_["Paste"]->setEnabled(document_->canPaste());
+    actions_["PropertyPages"]->setEnabled(sel.size() == 1);
+}
+
+void DesignerWindow::showFailure(const std::string& text)
+{
+    MessageBoxRequest box;
+    box.text = text;
+    box.style = mb::Critical;
+    box.title = "qvdesign";
+    Host::current().messageBox(box);
+}
+
+bool DesignerWindow::maySetDocumentAside()
+{
+    if (!document_->dirty())
+        return true;
+    const int answer = ask("Save changes to " + fileName(document_->path()) + "?", mb::YesNoCancel | mb::Exclamation);
+    if (answer == mb::Cancel)
+        return false;
+    if (answer == mb::No)
+        return true;
+    return save();
+}
+
+bool DesignerWindow::newDocument()
+{
+    if (!maySetDocumentAside())
+        return false;
+    setDocument(std::make_unique<DesignDocument>(factory_));
+    return true;
+}
+
+bool DesignerWindow::open(const std::string& path)
+{
+    try {
+        setDocument(DesignDocument::open(path, factory_));
+        return true;
+    } catch (const DocumentError& e) {
+        showFailure(e.what());
+    } catch (const Error& e) {
+        showFailure(path + ": " + e.description());
+    }
+    return false;
+}
+
+std::string DesignerWindow::askSavePath()
+{
+    const QString start = document_->path().empty() ? QDir::currentPath() + "/Form1.json"
+                                                    : QString::fromStdString(document_->path());
+    QString path = QFileDialog::getSaveFileName(this, "Save Form As", start, "Form documents (*.json);;All files (*)");
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += ".json";
+    return path.toStdString();
+}
+
+bool DesignerWindow::save()
+{
+    if (document_->path().empty()) {
+        const std::string path = askSavePath();
+        return !path.empty() && saveAs(path);
+    }
+    try {
+        document_->save();
+    } catch (const std::exception& e) {
+        showFailure(document_->path() + ": " + e.what());
+        return false;
+    }
+    updateTitle();
+    return true;
+}
+
+bool DesignerWindow::saveAs(const std::string& path)
+{
+    try {
+        document_->saveAs(path);
+    } catch (const std::exception& e) {
+        showFailure(path + ": " + e.what());
+        return false;
+    }
+    QDir::setCurrent(QString::fromStdString(document_->folder()));
+    updateTitle();
+    return true;
+}
+
+void DesignerWindow::copy()
+{
+    if (surface_->selection().empty())
+        return;
+    document_->copy(surface_->selection());
+    updateActions();
+}
+
+void DesignerWindow::paste()
+{
+    if (!document_->canPaste())
+        return;
+    try {
+        const auto added = document_->paste();
+        surface_->setSelection(added);
+    } catch (const Error& e) {
+        showFailure(e.description());
+    }
+}
+
+void DesignerWindow::removeSelection() { surface_->removeSelection(); }
+
+void DesignerWindow::showPropertyPages()
+{
+    const auto& sel = surface_->selection();
+    if (sel.size() != 1 || pageView_)
+        return;
+    pageFrame_ = PageFrame::openFor(*sel.front());
+    if (pageFrame_->pageCount() == 0) {
+        pageFrame_.reset();
+        showFailure(ControlTitle(*sel.front()) + " has no property pages.");
+        return;
+    }
+    // The pages write through the controls' accessors; some writes (the Table's ControlBar)
+    // tell the host nothing, so the document compares itself before and after.
+    auto before = std::make_shared<std::string>(FormDocument::toJson(document_->spec()));
+    auto compare = [this, before] {
+        const std::string now = FormDocument::toJson(document_->spec());
+        if (now != *before) {
+            *before = now;
+            document_->markDirty();
+        }
+        surface_->refresh();
+        properties_->reload();
+    };
+    pageView_ = new qt::PageFrameView(*pageFrame_, this);
+    pageView_->setObjectName("pageFrame");
+    connect(pageView_->applyButton(), &QPushButton::clicked, this, compare, Qt::QueuedConnection);
+    connect(pageView_->okButton(), &QPushButton::clicked, this, compare, Qt::QueuedConnection);
+    connect(pageView_, &QDialog::finished, this, [this, compare] {
+        compare();
+        // The frame goes once its view has gone: the view still points at it.
+        PageFrame* frame = pageFrame_.release();
+        connect(pageView_, &QObject::destroyed, this, [frame] { delete frame; });
+        pageView_->deleteLater();
+        pageView_ = nullptr;
+    });
+    pageView_->open();
+}
+
+bool DesignerWindow::run()
+{
+    if ((document_->dirty() || document_->path().empty()) && !save())
+        return false;
+    try {
+        Host::current().startProgram(runProgram_, {document_->path()});
+    } catch (const Error& e) {
+        showFailure(e.description());
+        return false;
+    }
+    return true;
+}
+
+void DesignerWindow::closeEvent(QCloseEvent* e)
+{
+    if (maySetDocumentAside())
+        e->accept();
+    else
+        e->ignore();
+}
+
+} // namespace qvkm::qvdesign

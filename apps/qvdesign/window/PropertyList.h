@@ -1,0 +1,55 @@
+#pragma once
+// The property list: one row per property of the selected control (or of the form when
+// nothing is selected), its value editable in place. Booleans are chosen from True/False; every
+// other type is typed as the text the sheet shows. A value the control refuses is said in a
+// message box and the row shows the control's value again. The description of the current row
+// is shown under the list.
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class QTableWidget;
+
+namespace qvkm {
+class Extender;
+}
+
+namespace qvkm::qvdesign {
+
+class DesignDocument;
+
+class PropertyList : public QWidget {
+    Q_OBJECT
+public:
+    explicit PropertyList(QWidget* parent = nullptr);
+
+    // Shows the properties of the control; nullptr shows the form's (Caption, Width, Height).
+    void setTarget(DesignDocument* document, Extender* control);
+    Extender* target() const { return control_; }
+    // Reads every value again (after a move, a page applied ...).
+    void reload();
+
+    QTableWidget* table() const { return table_; }
+    // The row of a property, -1 when the list has none of that name.
+    int rowOf(const std::string& name) const;
+    // Edits a property as a person does in its value cell (tests and the keyboard).
+    void edit(const std::string& name, const std::string& text);
+
+signals:
+    // A value was written to the control or the form.
+    void edited();
+
+private:
+    void commit(int row, const std::string& text);
+    void showDescription();
+    std::string valueOf(const std::string& name) const;
+
+    DesignDocument* document_ = nullptr;
+    Extender* control_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QLabel* description_ = nullptr;
+    bool loading_ = false;
+};
+
+} // namespace qvkm::qvdesign
