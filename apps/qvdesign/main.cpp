@@ -26,6 +26,7 @@ namespace {
 
 int screenshot(qvdesign::DesignerWindow& window, const std::string& control, const std::string& file)
 {
+    window.resize(1280, 760);
     window.show();
     QCoreApplication::processEvents();
     if (!control.empty()) {

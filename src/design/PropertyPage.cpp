@@ -1,8 +1,11 @@
 #include "design/PropertyPage.h"
 
 #include "foundation/Error.h"
+#include "host/Colors.h"
 
 #include <fmt/format.h>
+
+#include <string_view>
 
 namespace qvkm {
 
@@ -37,6 +40,10 @@ Widget* PropertyPage::widget(const std::string& name) const
 void PropertyPage::addWidget(Widget& w)
 {
     widgets_.push_back(&w);
+    // A page is drawn on the frame's button face; its captions lie on it, not on boxes of the
+    // window background a label has by default.
+    if (std::string_view(w.kind()) == "Label")
+        w.setBackColor(color::ButtonFace);
     // Told after every change of the widget's state; a widget that has just taken the focus
     // shows up here before its GotFocus handler runs.
     w.addObserver([this](Widget& changed) {

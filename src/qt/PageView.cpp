@@ -31,6 +31,9 @@ PageView::PageView(PropertyPage& page, QWidget* parent) : QWidget(parent), page_
     enlist();
     setObjectName(QtConvert::text(page_.Caption()));
     setFocusPolicy(Qt::NoFocus);
+    // Pages are drawn on the button face, the colour their captions carry.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
     for (auto& view : makeViews(page_.widgets(), *this, this)) {
         byModel_[&view->model()] = view.get();
         views_.push_back(std::move(view));

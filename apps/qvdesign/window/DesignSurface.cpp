@@ -261,6 +261,10 @@ private:
 DesignSurface::DesignSurface(DesignDocument& document, QWidget* parent) : QWidget(parent), document_(document)
 {
     setObjectName("designSurface");
+    // The form is drawn in its own colour on the darker workspace around it (a widget takes
+    // its parent's background role unless it sets one).
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
     layer_ = new SurfaceLayer(*this);
     rebuild();
 }
