@@ -115,29 +115,12 @@ DesignDocument::DesignDocument(const ControlFactory& factory) : factory_(factory
 }
 
 DesignDocument::DesignDocument(const ControlFactory& factory, const FormSpec& spec, std::string path)
-    : factory_(factory), form_(std::make_unique<Form>()), path_(std::move(path)), orders_(spec.orders)
+    : factory_(factory), form_(FormDocument::build(spec, factory, false, path)), path_(std::move(path)),
+      orders_(spec.orders)
 {
-    form_->setCaption(spec.caption);
-    form_->setSize(spec.width, spec.height);
-    form_->setUserMode(false);
-    // As the run time makes the form: every control placed with its geometry, then each one
-    // restored in container order.
     std::vector<Extender*> placed;
-    for (const auto& c : spec.controls) {
-        Extender& e = form_->add(factory_.create(c.kind), c.name, c.index, c.tabIndex);
-        e.Move(c.left, c.top, c.width, c.height);
-        placed.push_back(&e);
-    }
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        PropertyBag bag = spec.controls[i].properties;
-        try {
-            form_->loadControl(*placed[i], &bag);
-        } catch (const Error& e) {
-            throw DocumentError(path_ + ": controls[" + std::to_string(i) + "] (" + ControlTitle(*placed[i]) +
-                                "): its properties were refused: error " + std::to_string(e.number()) + ": " +
-                                e.description());
-        }
-    }
+    for (int i = 0; i < form_->count(); ++i)
+        placed.push_back(&form_->item(i));
     // Form::show would also activate the form and focus a control: at design time nothing
     // takes the focus, so the controls get their Resize and Show here.
     for (Extender* e : placed)

@@ -78,29 +78,7 @@ void FormLoader::resolve(FormSpec& spec, const std::string& sourceName)
 std::unique_ptr<Form> FormLoader::build(const FormSpec& spec, const std::string& sourceName,
                                         const ControlFactory& factory)
 {
-    auto form = std::make_unique<Form>();
-    form->setCaption(spec.caption);
-    form->setSize(spec.width, spec.height);
-    form->setUserMode(true);
-    std::vector<Extender*> placed;
-    for (const auto& c : spec.controls) {
-        if (!factory.knows(c.kind))
-            throw DocumentError(sourceName + ": unknown control kind '" + c.kind + "'");
-        Extender& e = form->add(factory.create(c.kind), c.name, c.index, c.tabIndex);
-        e.Move(c.left, c.top, c.width, c.height);
-        placed.push_back(&e);
-    }
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        PropertyBag bag = spec.controls[i].properties;
-        try {
-            form->loadControl(*placed[i], &bag);
-        } catch (const Error& e) {
-            throw DocumentError(sourceName + ": controls[" + std::to_string(i) + "] (" + ControlTitle(*placed[i]) +
-                                "): its properties were refused: error " + std::to_string(e.number()) + ": " +
-                                e.description());
-        }
-    }
-    return form;
+    return FormDocument::build(spec, factory, true, sourceName);
 }
 
 void FormLoader::applyOrders(Form& form, const FormSpec& spec, Transcript& transcript)

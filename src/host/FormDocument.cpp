@@ -287,11 +287,13 @@ void FormDocument::save(const FormSpec& spec, const std::string& path)
         throw DocumentError(path + ": cannot be written (" + ec.message() + ")");
 }
 
-std::unique_ptr<Form> FormDocument::build(const FormSpec& spec, const ControlFactory& factory, bool userMode)
+std::unique_ptr<Form> FormDocument::build(const FormSpec& spec, const ControlFactory& factory, bool userMode,
+                                          const std::string& sourceName)
 {
+    const std::string prefix = sourceName.empty() ? std::string() : sourceName + ": ";
     for (const auto& c : spec.controls) // refuse before anything is made
         if (!factory.knows(c.kind))
-            throw DocumentError("unknown control kind '" + c.kind + "'");
+            throw DocumentError(prefix + "unknown control kind '" + c.kind + "'");
     auto form = std::make_unique<Form>();
     form->setCaption(spec.caption);
     form->setSize(spec.width, spec.height);
@@ -304,7 +306,15 @@ std::unique_ptr<Form> FormDocument::build(const FormSpec& spec, const ControlFac
     }
     for (std::size_t i = 0; i < placed.size(); ++i) {
         PropertyBag bag = spec.controls[i].properties;
-        form->loadControl(*placed[i], &bag);
+        try {
+            form->loadControl(*placed[i], &bag);
+        } catch (const Error& e) {
+            const Extender& x = *placed[i];
+            const std::string title = x.Name() + (x.isArrayMember() ? "(" + std::to_string(x.Index()) + ")" : "");
+            throw DocumentError(prefix + "controls[" + std::to_string(i) + "] (" + title +
+                                "): its properties were refused: error " + std::to_string(e.number()) + ": " +
+                                e.description());
+        }
     }
     return form;
 }

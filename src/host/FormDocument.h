@@ -51,9 +51,11 @@ public:
     static void save(const FormSpec& spec, const std::string& path);
 
     // Makes the form: every control placed in document order with its geometry, then loaded
-    // (Initialize, ReadProperties from its bag).
+    // (Initialize, ReadProperties from its bag). A kind the factory does not know, or a
+    // property value a control refuses, raises DocumentError naming the source (when given),
+    // the control and the fault.
     static std::unique_ptr<Form> build(const FormSpec& spec, const ControlFactory& factory,
-                                       bool userMode = true);
+                                       bool userMode = true, const std::string& sourceName = "");
     // The form as a document again (WriteProperties of every control).
     static FormSpec capture(Form& form, const std::vector<std::pair<std::string, OrderList>>& orders = {});
 };

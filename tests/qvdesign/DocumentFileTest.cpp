@@ -197,6 +197,16 @@ TEST_F(DocumentFile, AFaultyDocumentIsRefusedNamingTheFile)
         EXPECT_EQ(std::string(e.what()), path + ": controls[0]: unknown control kind 'Tabel'");
     }
     EXPECT_THROW(DesignDocument::open(dir.file("missing.json"), factory), DocumentError);
+
+    // A value a control refuses names the control too.
+    writeText(path, R"J({ "format": "qvkm-form", "version": 1, "controls": [
+        { "kind": "ColumnEdit", "name": "Col", "index": 2, "properties": { "BrowseColWidth": "wide" } } ] })J");
+    try {
+        DesignDocument::open(path, factory);
+        ADD_FAILURE();
+    } catch (const DocumentError& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": controls[0] (Col(2)): its properties were refused: error 13: Type mismatch");
+    }
 }
 
 } // namespace
