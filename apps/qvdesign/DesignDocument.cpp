@@ -37,21 +37,6 @@ std::string titleOf(const std::string& name, int index)
 
 [[noreturn]] void refuse(const std::string& why) { raise(err::InvalidPropertyValue, why); }
 
-ControlSpec specOf(Extender& e)
-{
-    ControlSpec c;
-    c.kind = e.object().kind();
-    c.name = e.Name();
-    c.index = e.isArrayMember() ? e.Index() : -1;
-    c.tabIndex = e.TabIndex();
-    c.left = e.Left();
-    c.top = e.Top();
-    c.width = e.Width();
-    c.height = e.Height();
-    e.object().WriteProperties(c.properties);
-    return c;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -289,7 +274,7 @@ void DesignDocument::copy(const std::vector<Extender*>& controls)
     for (int i = 0; i < form_->count(); ++i) {
         Extender& e = form_->item(i);
         if (std::find(controls.begin(), controls.end(), &e) != controls.end())
-            copied.push_back(specOf(e));
+            copied.push_back(FormDocument::captureControl(e));
     }
     if (!copied.empty())
         clipboard_ = std::move(copied);

@@ -319,27 +319,29 @@ std::unique_ptr<Form> FormDocument::build(const FormSpec& spec, const ControlFac
     return form;
 }
 
+ControlSpec FormDocument::captureControl(Extender& e)
+{
+    ControlSpec c;
+    c.kind = e.object().kind();
+    c.name = e.Name();
+    c.index = e.isArrayMember() ? e.Index() : -1;
+    c.tabIndex = e.TabIndex();
+    c.left = e.Left();
+    c.top = e.Top();
+    c.width = e.Width();
+    c.height = e.Height();
+    e.object().WriteProperties(c.properties);
+    return c;
+}
+
 FormSpec FormDocument::capture(Form& form, const std::vector<std::pair<std::string, OrderList>>& orders)
 {
     FormSpec spec;
     spec.caption = form.Caption();
     spec.width = form.Width();
     spec.height = form.Height();
-    const auto bags = form.saveProperties();
-    for (int i = 0; i < form.count(); ++i) {
-        Extender& e = form.item(i);
-        ControlSpec c;
-        c.kind = e.object().kind();
-        c.name = e.Name();
-        c.index = e.isArrayMember() ? e.Index() : -1;
-        c.tabIndex = e.TabIndex();
-        c.left = e.Left();
-        c.top = e.Top();
-        c.width = e.Width();
-        c.height = e.Height();
-        c.properties = bags[static_cast<std::size_t>(i)];
-        spec.controls.push_back(std::move(c));
-    }
+    for (int i = 0; i < form.count(); ++i)
+        spec.controls.push_back(captureControl(form.item(i)));
     spec.orders = orders;
     return spec;
 }

@@ -14,6 +14,7 @@
 namespace qvkm {
 
 class ControlFactory;
+class Extender;
 class Form;
 
 class DocumentError : public std::runtime_error {
@@ -56,6 +57,8 @@ public:
     // the control and the fault.
     static std::unique_ptr<Form> build(const FormSpec& spec, const ControlFactory& factory,
                                        bool userMode = true, const std::string& sourceName = "");
+    // One control as a document holds it (its WriteProperties into a fresh bag).
+    static ControlSpec captureControl(Extender& control);
     // The form as a document again (WriteProperties of every control).
     static FormSpec capture(Form& form, const std::vector<std::pair<std::string, OrderList>>& orders = {});
 };

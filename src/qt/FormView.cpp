@@ -30,10 +30,7 @@ FormView::FormView(Form& form, QWidget* parent) : QWidget(parent), form_(form)
         frames_.emplace_back(&e, frame);
         // Widgets placed inside a picture box of their control are drawn inside it; later
         // widgets are drawn over earlier ones.
-        for (auto& view : makeViews(e.object().widgets(), *this, frame)) {
-            byModel_[&view->model()] = view.get();
-            views_.push_back(std::move(view));
-        }
+        adopt(makeViews(e.object().widgets(), *this, frame));
     }
     setFocusPolicy(Qt::NoFocus);
     resize(sizeHint());
@@ -43,18 +40,6 @@ FormView::FormView(Form& form, QWidget* parent) : QWidget(parent), form_(form)
 FormView::~FormView() { delist(); }
 
 QSize FormView::sizeHint() const { return {QtConvert::pixelsX(form_.Width()), QtConvert::pixelsY(form_.Height())}; }
-
-WidgetView* FormView::viewOf(const Widget& w) const
-{
-    const auto it = byModel_.find(&w);
-    return it == byModel_.end() ? nullptr : it->second;
-}
-
-QWidget* FormView::qtWidgetOf(const Widget& w) const
-{
-    WidgetView* v = viewOf(w);
-    return v ? v->widget() : nullptr;
-}
 
 QWidget* FormView::frameOf(const Extender& e) const
 {
@@ -83,21 +68,11 @@ void FormView::syncFrames()
     }
 }
 
-void FormView::syncFocus()
-{
-    const Widget* f = form_.focusedWidget();
-    QWidget* q = f ? qtWidgetOf(*f) : nullptr;
-    if (q && q->isVisible() && QApplication::focusWidget() != q)
-        q->setFocus(Qt::OtherFocusReason);
-}
-
 void FormView::flush()
 {
     flushQueued_ = false;
     syncFrames();
-    for (auto& v : views_)
-        v->flush();
-    syncFocus();
+    flushViews(form_.focusedWidget());
     if (form_.unloaded() && !unloadSignalled_) {
         unloadSignalled_ = true;
         emit unloaded();

@@ -31,9 +31,6 @@ public:
     ~FormView() override;
 
     Form& form() const { return form_; }
-    // The view of a widget model; nullptr when the form has no such widget.
-    WidgetView* viewOf(const Widget& w) const;
-    QWidget* qtWidgetOf(const Widget& w) const;
     // The frame of a control.
     QWidget* frameOf(const Extender& e) const;
 
@@ -61,12 +58,9 @@ signals:
 private:
     bool accessKey(int letter);
     void syncFrames();
-    void syncFocus();
 
     Form& form_;
     std::vector<std::pair<const Extender*, QWidget*>> frames_;
-    std::vector<std::unique_ptr<WidgetView>> views_;
-    std::map<const Widget*, WidgetView*> byModel_;
     bool flushQueued_ = false;
     bool unloadSignalled_ = false;
 };

@@ -34,10 +34,7 @@ PageView::PageView(PropertyPage& page, QWidget* parent) : QWidget(parent), page_
     // Pages are drawn on the button face, the colour their captions carry.
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    for (auto& view : makeViews(page_.widgets(), *this, this)) {
-        byModel_[&view->model()] = view.get();
-        views_.push_back(std::move(view));
-    }
+    adopt(makeViews(page_.widgets(), *this, this));
     // A page's buttons are no dialog's default: Enter goes to the page's focused widget.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
@@ -46,18 +43,6 @@ PageView::PageView(PropertyPage& page, QWidget* parent) : QWidget(parent), page_
 }
 
 PageView::~PageView() { delist(); }
-
-WidgetView* PageView::viewOf(const Widget& w) const
-{
-    const auto it = byModel_.find(&w);
-    return it == byModel_.end() ? nullptr : it->second;
-}
-
-QWidget* PageView::qtWidgetOf(const Widget& w) const
-{
-    WidgetView* v = viewOf(w);
-    return v ? v->widget() : nullptr;
-}
 
 QSize PageView::sizeHint() const
 {
@@ -84,23 +69,7 @@ void PageView::scheduleFlush()
 void PageView::flush()
 {
     flushQueued_ = false;
-    for (auto& v : views_)
-        v->flush();
-    syncFocus();
-}
-
-void PageView::syncFocus()
-{
-    const Widget* f = page_.focusedWidget();
-    QWidget* q = f ? qtWidgetOf(*f) : nullptr;
-    QWidget* current = QApplication::focusWidget();
-    if (q) {
-        if (q->isVisible() && current != q)
-            q->setFocus(Qt::OtherFocusReason);
-    } else if (current && isAncestorOf(current)) {
-        // No widget of the page has the focus: keys go to the dialog (Escape cancels there).
-        current->clearFocus();
-    }
+    flushViews(page_.focusedWidget());
 }
 
 void PageView::run(const std::function<void()>& action)

@@ -32,9 +32,6 @@ public:
     ~PageView() override;
 
     PropertyPage& page() const { return page_; }
-    // The view of a widget model of the page; nullptr when the page has no such widget.
-    WidgetView* viewOf(const Widget& w) const;
-    QWidget* qtWidgetOf(const Widget& w) const;
 
     void flush() override;
     void scheduleFlush() override;
@@ -52,11 +49,8 @@ public:
 
 private:
     bool accessKey(int letter);
-    void syncFocus();
 
     PropertyPage& page_;
-    std::vector<std::unique_ptr<WidgetView>> views_;
-    std::map<const Widget*, WidgetView*> byModel_;
     bool flushQueued_ = false;
 };
 

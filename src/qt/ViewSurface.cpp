@@ -18,6 +18,7 @@
 #include "qt/ScrollBarView.h"
 #include "qt/TextBoxView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -135,6 +136,35 @@ bool ViewSurface::nativeEditingKey(const QKeyEvent& e, QWidget* focus)
     case Qt::Key_Insert: return true;
     default: return false;
     }
+}
+
+WidgetView* ViewSurface::viewOf(const Widget& w) const
+{
+    const auto it = byModel_.find(&w);
+    return it == byModel_.end() ? nullptr : it->second;
+}
+
+QWidget* ViewSurface::qtWidgetOf(const Widget& w) const
+{
+    WidgetView* v = viewOf(w);
+    return v ? v->widget() : nullptr;
+}
+
+void ViewSurface::adopt(std::vector<std::unique_ptr<WidgetView>> views)
+{
+    for (auto& view : views) {
+        byModel_[&view->model()] = view.get();
+        views_.push_back(std::move(view));
+    }
+}
+
+void ViewSurface::flushViews(const Widget* focused)
+{
+    for (auto& v : views_)
+        v->flush();
+    QWidget* q = focused ? qtWidgetOf(*focused) : nullptr;
+    if (q && q->isVisible() && QApplication::focusWidget() != q)
+        q->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace qvkm::qt

@@ -7,6 +7,7 @@
 // models (which view draws which kind, containment in picture boxes, the keys a text field
 // keeps native) are here, so that forms and pages draw and type alike.
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     // Flushes every live surface (forms and pages).
     static void flushAll();
 
+    // The view of a widget model shown on this surface; nullptr when it shows no such widget.
+    WidgetView* viewOf(const Widget& w) const;
+    QWidget* qtWidgetOf(const Widget& w) const;
+
     // The view of a widget model of the kinds the view knows (ListBox, ComboBox, TextBox,
     // Label, CommandButton, CheckBox, PictureBox, ScrollBar); nullptr for another kind.
     static std::unique_ptr<WidgetView> makeView(Widget& w, ViewSurface& surface, QWidget* parent);
@@ -58,6 +63,15 @@ protected:
     // Joins and leaves flushAll. A surface enlists once it can be flushed.
     void enlist();
     void delist();
+    // Takes the views the surface shows (in drawing order).
+    void adopt(std::vector<std::unique_ptr<WidgetView>> views);
+    // Pushes the pending changes of every view, then gives the Qt focus to the view of the
+    // model that has the focus (the surface's focused widget), so Qt's focus follows the model.
+    void flushViews(const Widget* focused);
+
+private:
+    std::vector<std::unique_ptr<WidgetView>> views_;
+    std::map<const Widget*, WidgetView*> byModel_;
 };
 
 } // namespace qvkm::qt
