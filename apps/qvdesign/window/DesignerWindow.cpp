@@ -118,6 +118,12 @@ void DesignerWindow::makeActions()
     add(edit, "Copy", "&Copy", QKeySequence::Copy, [this] { copy(); });
     add(edit, "Paste", "&Paste", QKeySequence::Paste, [this] { paste(); });
     add(edit, "Delete", "&Delete", QKeySequence::Delete, [this] { removeSelection(); });
+    // Copy, Paste and Delete act on controls only while the form has the keyboard: in the
+    // property list the same keys edit the value.
+    for (const char* name : {"Copy", "Paste", "Delete"}) {
+        centralWidget()->addAction(actions_[name]);
+        actions_[name]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
     QMenu* control = menuBar()->addMenu("&Control");
     add(control, "PropertyPages", "Property &Pages...", QKeySequence(Qt::SHIFT | Qt::Key_F4),
         [this] { showPropertyPages(); });
