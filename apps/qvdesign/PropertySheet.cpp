@@ -69,7 +69,19 @@ std::int64_t parseInteger(const std::string& text)
 
 std::int32_t toInt32(std::int64_t v) { return Variant(v).toInt32(); }
 
-std::string colorText(std::int32_t c)
+std::string variantText(const Variant& v) { return v.isNull() ? std::string() : v.toString(); }
+
+bool isExtenderProperty(const std::string& name)
+{
+    for (const char* n : {"Name", "Index", "TabIndex", "Left", "Top", "Width", "Height"})
+        if (name == n)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string PropertySheet::colorText(std::int32_t c)
 {
     char buf[16];
     std::snprintf(buf, sizeof buf, "&H%08X&", static_cast<unsigned>(static_cast<std::uint32_t>(c)));
@@ -77,7 +89,7 @@ std::string colorText(std::int32_t c)
 }
 
 // "&H80000005&" (the closing "&" may be left out) or a number in decimal, as a 32-bit word.
-std::int32_t parseColor(const std::string& text)
+std::int32_t PropertySheet::parseColor(const std::string& text)
 {
     std::string t = text::trim(text);
     if (t.size() > 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h')) {
@@ -99,7 +111,7 @@ std::int32_t parseColor(const std::string& text)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::string fontText(const FontPtr& f)
+std::string PropertySheet::fontText(const FontPtr& f)
 {
     if (!f)
         return "";
@@ -113,7 +125,7 @@ std::string fontText(const FontPtr& f)
 
 // "Name, Size[, Bold][, Italic]". Underline and strikethrough are not part of the text; they
 // are kept from the current font.
-FontPtr parseFont(const std::string& text, const FontPtr& current)
+FontPtr PropertySheet::parseFont(const std::string& text, const FontPtr& current)
 {
     std::vector<std::string> parts;
     for (std::size_t start = 0;;) {
@@ -147,18 +159,6 @@ FontPtr parseFont(const std::string& text, const FontPtr& current)
     }
     return f;
 }
-
-std::string variantText(const Variant& v) { return v.isNull() ? std::string() : v.toString(); }
-
-bool isExtenderProperty(const std::string& name)
-{
-    for (const char* n : {"Name", "Index", "TabIndex", "Left", "Top", "Width", "Height"})
-        if (name == n)
-            return true;
-    return false;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 

@@ -5,7 +5,9 @@
 // through the control's own accessors, so their design-time rules hold (a Table's ControlBar is
 // stored without PropertyChanged, a browse width past 16 bits fails with overflow ...).
 #include "foundation/Variant.h"
+#include "host/Font.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +50,14 @@ public:
     // Integer, a font without a name or with a size that is no positive number); errors the
     // accessor raises go through unchanged. A successful write marks the document dirty.
     void setText(const std::string& name, const std::string& text);
+
+    // The texts of colours and fonts, as the list shows them and as setText takes them.
+    // parseColor and parseFont raise 380 for a text that is no such value (6 past 32 bits);
+    // parseFont keeps underline and strikethrough of the current font (the text has none).
+    static std::string colorText(std::int32_t color);
+    static std::int32_t parseColor(const std::string& text);
+    static std::string fontText(const FontPtr& font);
+    static FontPtr parseFont(const std::string& text, const FontPtr& current = nullptr);
 
 private:
     struct Accessor {

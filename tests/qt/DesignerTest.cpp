@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <fstream>
@@ -281,6 +282,32 @@ TEST_F(DesignerTest, MovesResizesCopiesAndRemovesWithMouseAndKeys)
     window->action("Delete")->trigger();
     EXPECT_EQ(form().count(), 0);
     EXPECT_EQ(window->properties().target(), nullptr);
+}
+
+TEST_F(DesignerTest, FontsAndColoursAreChosenThroughTheirButtons)
+{
+    Extender& col = place("ColumnEdit", {16, 16, 200, 24});
+    auto& list = window->properties();
+    std::vector<std::string> asked;
+    std::string answer;
+    list.chooser = [&](int, const std::string& current) {
+        asked.push_back(current);
+        return answer;
+    };
+    const std::string font = window->document().sheet(col).text("Font");
+    answer = ""; // cancelled: nothing changes
+    list.choose("Font");
+    EXPECT_EQ(window->document().sheet(col).text("Font"), font);
+    answer = "Arial, 12, Bold";
+    list.choose("Font");
+    EXPECT_EQ(window->document().sheet(col).text("Font"), "Arial, 12, Bold");
+    answer = "&H000000FF&";
+    list.choose("ForeColor");
+    EXPECT_EQ(window->document().sheet(col).text("ForeColor"), "&H000000FF&");
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], font);
+    EXPECT_NE(list.table()->cellWidget(list.rowOf("Font"), 2), nullptr) << "the row has its button";
+    EXPECT_EQ(list.table()->cellWidget(list.rowOf("DataField"), 2), nullptr);
 }
 
 TEST_F(DesignerTest, TheControlBarSnapsBackAndUnsavedWorkIsAskedFor)

@@ -1,15 +1,20 @@
 #include "qvdesign/window/PropertyList.h"
 
 #include "foundation/Error.h"
+#include "host/Colors.h"
 #include "host/Form.h"
 #include "host/Host.h"
 #include "qvdesign/DesignDocument.h"
+#include "qt/QtConvert.h"
 #include "qvdesign/PropertySheet.h"
 
+#include <QColorDialog>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -46,15 +51,46 @@ std::optional<int> wholeNumber(const std::string& text)
     return std::nullopt;
 }
 
+// The dialogs a person chooses a font or a colour with; the texts are the sheet's.
+std::string chooseWithDialog(QWidget* parent, int type, const std::string& current)
+{
+    if (type == static_cast<int>(PropertyType::Font)) {
+        QFont initial;
+        try {
+            initial = qt::QtConvert::font(*PropertySheet::parseFont(current));
+        } catch (const Error&) {
+        }
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, initial, parent, "Font");
+        if (!ok)
+            return "";
+        auto chosen = std::make_shared<Font>(f.family().toStdString(), f.pointSizeF(), f.bold(), f.italic());
+        return PropertySheet::fontText(chosen);
+    }
+    QColor initial;
+    try {
+        const std::int32_t c = PropertySheet::parseColor(current);
+        if (!color::isSystem(c))
+            initial = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    } catch (const Error&) {
+    }
+    const QColor c = QColorDialog::getColor(initial, parent, "Color");
+    if (!c.isValid())
+        return "";
+    return PropertySheet::colorText(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
 } // namespace
 
 PropertyList::PropertyList(QWidget* parent) : QWidget(parent)
 {
     setObjectName("propertyList");
-    table_ = new QTableWidget(0, 2, this);
-    table_->setHorizontalHeaderLabels({"Property", "Value"});
+    chooser = [this](int type, const std::string& current) { return chooseWithDialog(this, type, current); };
+    table_ = new QTableWidget(0, 3, this);
+    table_->setHorizontalHeaderLabels({"Property", "Value", ""});
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
@@ -84,7 +120,8 @@ void PropertyList::setTarget(DesignDocument* document, Extender* control)
         loading_ = false;
         return;
     }
-    auto addRow = [this](const std::string& name, const std::string& description, bool boolean, bool readOnly) {
+    auto addRow = [this](const std::string& name, const std::string& description, bool boolean, bool readOnly,
+                         int chosenType = -1) {
         const int row = table_->rowCount();
         table_->insertRow(row);
         auto* key = new QTableWidgetItem(QString::fromStdString(name));
@@ -104,11 +141,22 @@ void PropertyList::setTarget(DesignDocument* document, Extender* control)
                     commit(row, choice->currentText().toStdString());
             });
         }
+        auto* none = new QTableWidgetItem;
+        none->setFlags(Qt::NoItemFlags);
+        table_->setItem(row, 2, none);
+        if (chosenType >= 0 && !readOnly) {
+            auto* more = new QToolButton;
+            more->setText("...");
+            more->setObjectName(QString::fromStdString("choose" + name));
+            table_->setCellWidget(row, 2, more);
+            connect(more, &QToolButton::clicked, this, [this, name] { choose(name); });
+        }
     };
     if (control_) {
         const PropertySheet sheet = document_->sheet(*control_);
         for (const auto& p : sheet.properties())
-            addRow(p.name, p.description, p.type == PropertyType::Boolean, p.readOnly);
+            addRow(p.name, p.description, p.type == PropertyType::Boolean, p.readOnly,
+                   p.type == PropertyType::Font || p.type == PropertyType::Color ? static_cast<int>(p.type) : -1);
     } else {
         for (const auto& [name, description] : kFormRows)
             addRow(name, description, false, false);
@@ -157,6 +205,18 @@ void PropertyList::edit(const std::string& name, const std::string& text)
     if (row < 0)
         qvkm::raise(err::InvalidProcedureCall, "There is no property " + name);
     commit(row, text);
+}
+
+void PropertyList::choose(const std::string& name)
+{
+    if (!document_ || !control_ || !chooser)
+        return;
+    const PropertyInfo* info = document_->sheet(*control_).find(name);
+    if (!info || (info->type != PropertyType::Font && info->type != PropertyType::Color))
+        qvkm::raise(err::InvalidProcedureCall, "There is no font or colour property " + name);
+    const std::string chosen = chooser(static_cast<int>(info->type), valueOf(name));
+    if (!chosen.empty())
+        commit(rowOf(name), chosen);
 }
 
 void PropertyList::commit(int row, const std::string& text)

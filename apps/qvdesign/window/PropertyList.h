@@ -6,6 +6,7 @@
 // is shown under the list.
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -35,6 +36,13 @@ public:
     int rowOf(const std::string& name) const;
     // Edits a property as a person does in its value cell (tests and the keyboard).
     void edit(const std::string& name, const std::string& text);
+    // Presses the "..." button of a font or colour row (the chooser gives the value).
+    void choose(const std::string& name);
+
+    // Chooses a font or a colour for the "..." button of such a row: given the property's type
+    // (PropertyType::Font or Color) and its current text, the text chosen, or "" when the
+    // developer cancelled. The font and colour dialogs by default; tests answer here.
+    std::function<std::string(int type, const std::string& current)> chooser;
 
 signals:
     // A value was written to the control or the form.
