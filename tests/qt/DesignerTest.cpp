@@ -274,10 +274,15 @@ TEST_F(DesignerTest, MovesResizesCopiesAndRemovesWithMouseAndKeys)
     EXPECT_EQ(form().item(0).Name(), "CommandButton1");
     EXPECT_TRUE(window->surface().selection().empty());
 
-    // Ctrl+click adds to the selection; Delete removes every selected control.
+    // Ctrl+click adds to the selection, a rectangle drawn on the bare form selects what it
+    // touches; Delete removes every selected control.
     window->action("Paste")->trigger();
     ASSERT_EQ(form().count(), 2);
     click(window->surface().rectOf(b).topLeft() + QPoint(2, 2), Qt::ControlModifier);
+    EXPECT_EQ(window->surface().selection().size(), 2u);
+    click({400, 300});
+    EXPECT_TRUE(window->surface().selection().empty());
+    drag({400, 300}, window->surface().rectOf(form().item(1)).center());
     EXPECT_EQ(window->surface().selection().size(), 2u);
     window->action("Delete")->trigger();
     EXPECT_EQ(form().count(), 0);

@@ -62,9 +62,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        if (rubber_.isValid()) {
+        if (rubbering_) {
             p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DashLine));
-            p.drawRect(rubber_.normalized().adjusted(0, 0, -1, -1));
+            p.drawRect(rubber().adjusted(0, 0, -1, -1));
         }
         const bool single = surface_.selection_.size() == 1;
         for (Extender* e : surface_.selection_) {
@@ -87,7 +87,8 @@ protected:
         start_ = e->position().toPoint();
         if (!surface_.tool_.empty()) {
             drag_ = None;
-            rubber_ = QRect(start_, start_);
+            rubbering_ = true;
+            end_ = start_;
             return;
         }
         if (surface_.selection_.size() == 1) {
@@ -100,9 +101,15 @@ protected:
         }
         Extender* hit = surface_.controlAt(start_);
         if (!hit) {
-            if (!(e->modifiers() & Qt::ControlModifier))
+            // On the bare form a drag draws the rectangle whose controls become the selection
+            // (added to it with Ctrl).
+            adding_ = e->modifiers() & Qt::ControlModifier;
+            if (!adding_)
                 surface_.clearSelection();
             drag_ = None;
+            selecting_ = true;
+            rubbering_ = true;
+            end_ = start_;
             return;
         }
         const bool selected = std::find(surface_.selection_.begin(), surface_.selection_.end(), hit) !=
@@ -125,8 +132,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override
     {
         const QPoint p = e->position().toPoint();
-        if (rubber_.isValid() || (!surface_.tool_.empty() && (e->buttons() & Qt::LeftButton))) {
-            rubber_ = QRect(start_, p);
+        if (rubbering_) {
+            end_ = p;
             update();
             return;
         }
@@ -168,10 +175,28 @@ protected:
             return;
         drag_ = None;
         origin_.clear();
-        if (!rubber_.isValid() && surface_.tool_.empty())
+        if (selecting_) {
+            selecting_ = false;
+            end_ = e->position().toPoint();
+            const QRect r = rubber();
+            rubbering_ = false;
+            auto sel = adding_ ? surface_.selection_ : std::vector<Extender*>{};
+            if (r.width() > 2 || r.height() > 2) {
+                Form& f = surface_.document_.form();
+                for (int i = 0; i < f.count(); ++i) {
+                    Extender* x = &f.item(i);
+                    if (surface_.rectOf(*x).intersects(r) && std::find(sel.begin(), sel.end(), x) == sel.end())
+                        sel.push_back(x);
+                }
+            }
+            surface_.setSelection(sel);
+            update();
+            return;
+        }
+        if (!rubbering_ || surface_.tool_.empty())
             return;
         const QRect r = QRect(start_, e->position().toPoint()).normalized();
-        rubber_ = QRect();
+        rubbering_ = false;
         const std::string kind = surface_.tool_;
         surface_.tool_.clear();
         const bool drawn = r.width() >= 4 && r.height() >= 4;
@@ -253,8 +278,13 @@ private:
 
     DesignSurface& surface_;
     QPoint start_;
-    QRect rubber_;
+    // The rectangle being drawn, from the press to the pointer.
+    QRect rubber() const { return QRect(start_, end_).normalized(); }
+    QPoint end_;
+    bool rubbering_ = false;
     int drag_ = None;
+    bool selecting_ = false; // a rectangle selects the controls it touches
+    bool adding_ = false;
     std::vector<std::pair<Extender*, QRect>> origin_; // twips at the start of a drag
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The form being designed, drawn by the run time's own view (FormView) at design time, with a
 // transparent layer over it that takes the developer's mouse and keys: pick a control (Ctrl
-// adds or removes it from the selection), drag it to move, drag a handle to resize, draw a
+// adds or removes it from the selection), draw a rectangle on the bare form to select the
+// controls it touches, drag a control to move, drag a handle to resize, draw a
 // rectangle (or click) with a palette kind armed to place a new control; arrow keys move the
 // selection by one grid step, Shift+arrows resize it, Delete removes it. The controls' own
 // widgets never see this input: a designed form does not run.
