@@ -211,7 +211,8 @@ void PropertyList::choose(const std::string& name)
 {
     if (!document_ || !control_ || !chooser)
         return;
-    const PropertyInfo* info = document_->sheet(*control_).find(name);
+    const PropertySheet sheet = document_->sheet(*control_);
+    const PropertyInfo* info = sheet.find(name);
     if (!info || (info->type != PropertyType::Font && info->type != PropertyType::Color))
         qvkm::raise(err::InvalidProcedureCall, "There is no font or colour property " + name);
     const std::string chosen = chooser(static_cast<int>(info->type), valueOf(name));
