@@ -325,10 +325,15 @@ TEST_F(DesignerTest, TheControlBarSnapsBackAndUnsavedWorkIsAskedFor)
     EXPECT_EQ(bar.Width(), w);
     EXPECT_EQ(bar.Height(), h);
 
+    // A control drawn from its bottom-right corner to its top-left one lands the same.
+    Extender& label = place("Label", QRect(QPoint(300, 200), QPoint(200, 150)));
+    EXPECT_EQ((std::vector<int>{label.Left(), label.Top(), label.Width(), label.Height()}),
+              (std::vector<int>{3000, 2280, 1560, 720}));
+
     // New with unsaved changes asks; Cancel keeps the form.
     host.queueAnswer(mb::Cancel);
     EXPECT_FALSE(window->newDocument());
-    EXPECT_EQ(form().count(), 1);
+    EXPECT_EQ(form().count(), 2);
     EXPECT_EQ(host.messageBoxes().back().text, "Save changes to Untitled?");
     host.queueAnswer(mb::No);
     EXPECT_TRUE(window->newDocument());

@@ -32,6 +32,13 @@ int snap(int twips)
     return static_cast<int>(std::lround(static_cast<double>(twips) / g)) * g;
 }
 
+// The rectangle between two corners, drawn in any direction: as wide as the pointer moved.
+QRect spanned(const QPoint& a, const QPoint& b)
+{
+    return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+            QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()))};
+}
+
 std::vector<std::pair<int, QRect>> handlesOf(const QRect& r)
 {
     const int cx = r.center().x(), cy = r.center().y();
@@ -195,18 +202,18 @@ protected:
         }
         if (!rubbering_ || surface_.tool_.empty())
             return;
-        const QRect r = QRect(start_, e->position().toPoint()).normalized();
+        const QRect r = spanned(start_, e->position().toPoint());
         rubbering_ = false;
         const std::string kind = surface_.tool_;
         surface_.tool_.clear();
         const bool drawn = r.width() >= 4 && r.height() >= 4;
+        // A click places the control at its own new size (-1), a drawn rectangle at its size.
+        const int g = DesignDocument::kGrid;
+        const int width = drawn ? std::max(g, snap(QtConvert::twipsX(r.width()))) : -1;
+        const int height = drawn ? std::max(g, snap(QtConvert::twipsY(r.height()))) : -1;
         try {
-            Extender& placed = drawn ? surface_.document_.place(kind, snap(QtConvert::twipsX(r.x())),
-                                                                 snap(QtConvert::twipsY(r.y())),
-                                                                 std::max(DesignDocument::kGrid, snap(QtConvert::twipsX(r.width()))),
-                                                                 std::max(DesignDocument::kGrid, snap(QtConvert::twipsY(r.height()))))
-                                     : surface_.document_.place(kind, snap(QtConvert::twipsX(r.x())),
-                                                                 snap(QtConvert::twipsY(r.y())));
+            Extender& placed = surface_.document_.place(kind, snap(QtConvert::twipsX(r.x())),
+                                                        snap(QtConvert::twipsY(r.y())), width, height);
             surface_.select(&placed);
             emit surface_.placed(&placed);
         } catch (const Error& err) {
@@ -279,7 +286,7 @@ private:
     DesignSurface& surface_;
     QPoint start_;
     // The rectangle being drawn, from the press to the pointer.
-    QRect rubber() const { return QRect(start_, end_).normalized(); }
+    QRect rubber() const { return spanned(start_, end_); }
     QPoint end_;
     bool rubbering_ = false;
     int drag_ = None;
