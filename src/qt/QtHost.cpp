@@ -107,6 +107,8 @@ void QtHost::doEvents()
     QCoreApplication::processEvents();
 }
 
+void QtHost::beep() { QApplication::beep(); }
+
 void QtHost::startProgram(const std::string& program, const std::vector<std::string>& args)
 {
     if (onStartProgram) {

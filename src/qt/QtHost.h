@@ -37,6 +37,8 @@ public:
     int twipsPerPixelX() const override { return twipsPerPixelX_; }
     int twipsPerPixelY() const override { return twipsPerPixelY_; }
     void setMousePointer(int value) override;
+    // The desktop's warning sound (QApplication::beep).
+    void beep() override;
 
     // The window dialogs are centred on (the form's window); nullptr: the active window.
     void setDialogParent(QWidget* w) { dialogParent_ = w; }
