@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 
 namespace qvkm::test {
@@ -313,6 +314,30 @@ TEST_F(DesignerTest, FontsAndColoursAreChosenThroughTheirButtons)
     EXPECT_EQ(asked[0], font);
     EXPECT_NE(list.table()->cellWidget(list.rowOf("Font"), 2), nullptr) << "the row has its button";
     EXPECT_EQ(list.table()->cellWidget(list.rowOf("DataField"), 2), nullptr);
+}
+
+TEST_F(DesignerTest, OpensADocumentInItsFolderAndKeepsItsFormWhenAnotherCannotBeRead)
+{
+    place("Table", {16, 16, 200, 100});
+    const std::string doc = dir.file("shop.json");
+    ASSERT_TRUE(window->saveAs(doc));
+    ASSERT_TRUE(window->newDocument());
+    EXPECT_EQ(window->windowTitle().toStdString(), "Untitled - qvdesign");
+
+    QDir::setCurrent(cwd);
+    ASSERT_TRUE(window->open(doc));
+    EXPECT_EQ(form().count(), 1);
+    EXPECT_EQ(window->windowTitle().toStdString(), "shop.json - qvdesign");
+    // Relative database names resolve where the run time resolves them: beside the document.
+    EXPECT_TRUE(std::filesystem::equivalent(QDir::currentPath().toStdString(), dir.file("")));
+
+    const std::string bad = dir.file("bad.json");
+    std::ofstream(bad) << "{ \"format\": \"qvkm-form\", \"version\": 1, \"controls\": 7 }";
+    EXPECT_FALSE(window->open(bad));
+    ASSERT_FALSE(host.messageBoxes().empty());
+    EXPECT_EQ(host.messageBoxes().back().text.rfind(bad, 0), 0u) << host.messageBoxes().back().text;
+    EXPECT_EQ(window->document().path(), doc);
+    EXPECT_EQ(form().count(), 1);
 }
 
 TEST_F(DesignerTest, TheControlBarSnapsBackAndUnsavedWorkIsAskedFor)
