@@ -26,13 +26,6 @@ bool isRecordSourceNotFound(int number) { return number == 3078 || number == 312
 
 } // namespace
 
-ColumnPage::Hourglass::Hourglass() : previous_(Host::current().mousePointer())
-{
-    Host::current().setMousePointer(pointer::Hourglass);
-}
-
-ColumnPage::Hourglass::~Hourglass() { Host::current().setMousePointer(previous_); }
-
 void ColumnPage::setDatabaseOpener(DatabaseOpener o) { opener() = std::move(o); }
 
 ColumnPage::ColumnPage() : PropertyPage("Selected Control")
@@ -73,14 +66,6 @@ ColumnPage::ColumnPage() : PropertyPage("Selected Control")
 }
 
 ColumnPage::~ColumnPage() { forgetDatabase(); }
-
-int ColumnPage::box(const std::string& text, int style)
-{
-    MessageBoxRequest r;
-    r.text = text;
-    r.style = style;
-    return Host::current().messageBox(r);
-}
 
 Column& ColumnPage::column() const
 {

@@ -112,41 +112,9 @@ protected:
     void applyLinkAndBrowsed(Column& c);
     void applyWidth(Column& c);
 
-    // Marks the page changed, unless the page itself is setting its widgets (quiet).
-    void edited()
-    {
-        if (!quiet_)
-            setChanged(true);
-    }
-    // While one lives, the page's own settings of its widgets are no edits.
-    class Quiet {
-    public:
-        explicit Quiet(ColumnPage& page) : flag_(page.quiet_), was_(page.quiet_) { flag_ = true; }
-        ~Quiet() { flag_ = was_; }
-        Quiet(const Quiet&) = delete;
-        Quiet& operator=(const Quiet&) = delete;
-
-    private:
-        bool& flag_;
-        bool was_;
-    };
     // Replaces the entries of a combo box and keeps its text, quietly.
     void replaceEntries(ComboBox& combo, const std::vector<std::string>& entries);
-    // A message box without a title of its own.
-    static int box(const std::string& text, int style);
 
-    // The hourglass pointer while a list loads; the previous pointer comes back on every way
-    // out.
-    class Hourglass {
-    public:
-        Hourglass();
-        ~Hourglass();
-        Hourglass(const Hourglass&) = delete;
-        Hourglass& operator=(const Hourglass&) = delete;
-
-    private:
-        int previous_;
-    };
 
     // The re-entry guard of a structure change: set while one runs (a message box or a yield to
     // the message loop may deliver another Apply).
@@ -172,7 +140,6 @@ protected:
 private:
     TableLink* findTable(Column& c, const std::string& displayName) const;
 
-    bool quiet_ = false;
 
     std::string linkedRecordSource_;
     std::shared_ptr<Database> pageDatabase_;

@@ -17,37 +17,6 @@ namespace {
 
 constexpr int kConnectionLabelCount = 21;
 
-int box(const std::string& text, int style)
-{
-    MessageBoxRequest r;
-    r.text = text;
-    r.style = style;
-    return Host::current().messageBox(r);
-}
-
-class Hourglass {
-public:
-    Hourglass() : previous_(Host::current().mousePointer()) { Host::current().setMousePointer(pointer::Hourglass); }
-    ~Hourglass() { Host::current().setMousePointer(previous_); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-
-private:
-    int previous_;
-};
-
-class Quiet {
-public:
-    explicit Quiet(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~Quiet() { flag_ = was_; }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    bool& flag_;
-    bool was_;
-};
-
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 } // namespace
@@ -105,7 +74,7 @@ PageTable::PageTable() : PropertyPage("Selected Control")
     for (CheckBox* c : {&chkEnableAdd, &chkEnableEdit, &chkEnableDel, &chkEnableRecall, &chkEnableErase})
         c->onClick = [this] { edited(); };
     cboConnect.onClick = [this] {
-        if (!quiet_)
+        if (!quiet())
             chooseConnection();
     };
     txtDatabaseName.onChange = [this] {
@@ -119,12 +88,6 @@ PageTable::PageTable() : PropertyPage("Selected Control")
 }
 
 PageTable::~PageTable() = default;
-
-void PageTable::edited()
-{
-    if (!quiet_)
-        setChanged(true);
-}
 
 Table& PageTable::table() const
 {
@@ -145,7 +108,7 @@ void PageTable::SelectionChanged()
         box(e.description(), mb::Critical);
         return;
     }
-    Quiet quiet(quiet_);
+    Quiet quiet(*this);
     ParentControls& controls = t->QVControls();
     cboControlBar.Clear();
     cboControlBar.AddItem("");
@@ -177,7 +140,7 @@ void PageTable::SelectionChanged()
 
 void PageTable::showConnection(const std::string& connect)
 {
-    Quiet quiet(quiet_);
+    Quiet quiet(*this);
     // Entries beyond the fixed labels hold an ODBC connect string of an earlier load.
     while (cboConnect.ListCount() > kConnectionLabelCount)
         cboConnect.RemoveItem(cboConnect.ListCount() - 1);
@@ -274,7 +237,7 @@ void PageTable::fillRecordSourceList()
     const std::string connection = cboConnect.Text();
     {
         // Putting the text back is no edit of the developer's.
-        Quiet quiet(quiet_);
+        Quiet quiet(*this);
         const std::string source = cboRecordSource.Text();
         cboRecordSource.Clear();
         cboRecordSource.setText(source);

@@ -87,10 +87,8 @@ private:
     // Selects the entry of that text in the connection box, adding it when it is not one (an
     // ODBC connect string), without the reactions of a developer's choice.
     void showConnection(const std::string& connect);
-    void edited();
 
     bool sourcesLoaded_ = false;
-    bool quiet_ = false; // the page itself is setting a widget: no reaction
 };
 
 } // namespace qvkm

@@ -2,6 +2,7 @@
 
 #include "foundation/Error.h"
 #include "host/Colors.h"
+#include "host/Host.h"
 
 #include <fmt/format.h>
 
@@ -12,6 +13,21 @@ namespace qvkm {
 PropertyPage::PropertyPage(std::string caption) : caption_(std::move(caption)) {}
 
 PropertyPage::~PropertyPage() = default;
+
+PropertyPage::Hourglass::Hourglass() : previous_(Host::current().mousePointer())
+{
+    Host::current().setMousePointer(pointer::Hourglass);
+}
+
+PropertyPage::Hourglass::~Hourglass() { Host::current().setMousePointer(previous_); }
+
+int PropertyPage::box(const std::string& text, int style)
+{
+    MessageBoxRequest r;
+    r.text = text;
+    r.style = style;
+    return Host::current().messageBox(r);
+}
 
 Extender& PropertyPage::SelectedControl(int index) const
 {

@@ -47,6 +47,41 @@ public:
     std::function<void(PropertyPage&)> onChangedMark;
 
 protected:
+    // Marks the page changed, unless the page itself is setting its widgets (quiet).
+    void edited()
+    {
+        if (!quiet_)
+            setChanged(true);
+    }
+    // True while the page itself sets its widgets: their events are no edits of the developer.
+    bool quiet() const { return quiet_; }
+    // While one lives, the page's own settings of its widgets are no edits.
+    class Quiet {
+    public:
+        explicit Quiet(PropertyPage& page) : flag_(page.quiet_), was_(page.quiet_) { flag_ = true; }
+        ~Quiet() { flag_ = was_; }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+    private:
+        bool& flag_;
+        bool was_;
+    };
+    // The hourglass pointer while a page works; the previous pointer comes back on every way
+    // out.
+    class Hourglass {
+    public:
+        Hourglass();
+        ~Hourglass();
+        Hourglass(const Hourglass&) = delete;
+        Hourglass& operator=(const Hourglass&) = delete;
+
+    private:
+        int previous_;
+    };
+    // A message box without a title of its own.
+    static int box(const std::string& text, int style);
+
     // Registers a widget of the page. The page keeps one focused widget: a widget that takes
     // the focus (a click, SetFocus) takes it from the one that had it, LostFocus first.
     void addWidget(Widget& w);
@@ -57,6 +92,7 @@ private:
     std::string caption_;
     std::vector<Extender*> selected_;
     bool changed_ = false;
+    bool quiet_ = false;
     std::vector<Widget*> widgets_;
     Widget* focused_ = nullptr;
 };
