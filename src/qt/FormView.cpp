@@ -98,16 +98,9 @@ bool FormView::accessKey(int letter)
     for (int i = 0; i < form_.count(); ++i) {
         Extender& e = form_.item(i);
         for (Widget* w : e.object().widgets()) {
-            const std::string kind = w->kind();
-            if (kind == "CommandButton" || kind == "CheckBox") {
-                const int m = kind == "CheckBox" ? static_cast<CheckBox*>(w)->mnemonic()
-                                                 : static_cast<CommandButton*>(w)->mnemonic();
-                if (m == letter && w->userInputAllowed()) {
-                    run([w] { w->userClick(); });
-                    return true;
-                }
-            } else if (kind == "Label" && static_cast<Label*>(w)->mnemonic() == letter && w->Visible() &&
-                       e.Visible()) {
+            if (clickByAccessKey(*w, letter))
+                return true;
+            if (isLabelWithAccessKey(*w, letter) && e.Visible()) {
                 // A label's access key moves the focus to the next control in tab order.
                 const int after = e.TabIndex();
                 Widget* target = nullptr;

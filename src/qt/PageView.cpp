@@ -116,15 +116,9 @@ bool PageView::accessKey(int letter)
     const auto& order = page_.widgets();
     for (std::size_t i = 0; i < order.size(); ++i) {
         Widget* w = order[i];
-        const std::string kind = w->kind();
-        if (kind == "CommandButton" || kind == "CheckBox") {
-            const int m = kind == "CheckBox" ? static_cast<CheckBox*>(w)->mnemonic()
-                                             : static_cast<CommandButton*>(w)->mnemonic();
-            if (m == letter && w->userInputAllowed()) {
-                run([w] { w->userClick(); });
-                return true;
-            }
-        } else if (kind == "Label" && static_cast<Label*>(w)->mnemonic() == letter && w->Visible()) {
+        if (clickByAccessKey(*w, letter))
+            return true;
+        if (isLabelWithAccessKey(*w, letter)) {
             // A label's access key moves the focus to the next widget that can take it.
             for (std::size_t j = i + 1; j < order.size(); ++j)
                 if (takesTab(*order[j])) {
