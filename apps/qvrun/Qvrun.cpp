@@ -106,31 +106,12 @@ int runQvrun(const std::vector<std::string>& args, std::ostream& out, std::ostre
     Transcript transcript(options->transcript.empty() ? &out : &transcriptFile);
 
     HeadlessRun run(transcript);
-    try {
-        run.load(spec, options->form, factory);
-    } catch (const DocumentError& e) {
-        err << "qvrun: " << e.what() << "\n";
-        return 2;
-    }
-    ScriptRunner runner(run);
-    const std::size_t opening = script ? runner.queueOpeningAnswers(*script) : 0;
-    try {
-        run.start();
-    } catch (const std::exception& e) {
-        err << "qvrun: " << options->form << ": the form failed while starting: " << e.what() << "\n";
-        return 1;
-    }
-    if (script) {
-        try {
-            runner.run(*script, opening);
-        } catch (const ScriptFailure& f) {
-            err << options->script << ":" << f.line() << ": " << f.what() << "\n";
-            return 1;
-        }
-        if (run.host().pendingAnswers() > 0)
-            err << "qvrun: warning: " << run.host().pendingAnswers()
-                << " queued answer(s) were not taken by any message box\n";
-    }
+    if (const int status =
+            ScriptRunner::loadStartAndRun(run, spec, options->form, factory, script, options->script, err))
+        return status;
+    if (script && run.host().pendingAnswers() > 0)
+        err << "qvrun: warning: " << run.host().pendingAnswers()
+            << " queued answer(s) were not taken by any message box\n";
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "host/ComboBox.h"
 #include "host/Control.h"
 #include "host/Extender.h"
+#include "host/FormDocument.h"
 #include "host/Form.h"
 #include "host/Keys.h"
 #include "host/ListBox.h"
@@ -306,6 +307,35 @@ void ScriptRunner::execute(const ScriptLine& l)
                      (transcript.entries().empty() ? std::string("(none yet)") : transcript.last()));
         return;
     }
+}
+
+int ScriptRunner::loadStartAndRun(HeadlessRun& run, const FormSpec& spec, const std::string& form,
+                                  const ControlFactory& factory, const std::optional<Script>& script,
+                                  const std::string& scriptFile, std::ostream& err)
+{
+    try {
+        run.load(spec, form, factory);
+    } catch (const DocumentError& e) {
+        err << "qvrun: " << e.what() << "\n";
+        return 2;
+    }
+    ScriptRunner runner(run);
+    const std::size_t opening = script ? runner.queueOpeningAnswers(*script) : 0;
+    try {
+        run.start();
+    } catch (const std::exception& e) {
+        err << "qvrun: " << form << ": the form failed while starting: " << e.what() << "\n";
+        return 1;
+    }
+    if (script) {
+        try {
+            runner.run(*script, opening);
+        } catch (const ScriptFailure& f) {
+            err << scriptFile << ":" << f.line() << ": " << f.what() << "\n";
+            return 1;
+        }
+    }
+    return 0;
 }
 
 } // namespace qvkm::qvrun

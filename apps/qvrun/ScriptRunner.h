@@ -4,12 +4,16 @@
 // button, an entry the combo box lacks, an expectation not met, a run-time error escaping a
 // user action) stops the script with ScriptFailure, which carries the line number.
 #include <cstddef>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
 namespace qvkm {
 class Extender;
 class Widget;
+class ControlFactory;
+struct FormSpec;
 } // namespace qvkm
 
 namespace qvkm::qvrun {
@@ -38,6 +42,14 @@ public:
     std::size_t queueOpeningAnswers(const Script& script);
     // Runs the lines from `first` on.
     void run(const Script& script, std::size_t first = 0);
+
+    // A whole scripted run as the program makes it: the form loaded from the document `form`,
+    // the answers opening the script queued, the form started, then the script run. The
+    // program's exit status: 0 at the script's end, 1 when the start-up or a line failed, 2
+    // when the document could not be made into a form; the reason goes to err.
+    static int loadStartAndRun(HeadlessRun& run, const FormSpec& spec, const std::string& form,
+                               const ControlFactory& factory, const std::optional<Script>& script,
+                               const std::string& scriptFile, std::ostream& err);
     void runLine(const ScriptLine& line);
 
 private:

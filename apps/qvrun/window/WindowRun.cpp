@@ -49,28 +49,8 @@ int screenshot(const WindowRequest& r, const FormSpec& spec, const ControlFactor
                const std::optional<Script>& script, Transcript& transcript, std::ostream& err)
 {
     HeadlessRun run(transcript);
-    try {
-        run.load(spec, r.form, factory);
-    } catch (const DocumentError& e) {
-        err << "qvrun: " << e.what() << "\n";
-        return 2;
-    }
-    ScriptRunner runner(run);
-    const std::size_t opening = script ? runner.queueOpeningAnswers(*script) : 0;
-    try {
-        run.start();
-    } catch (const std::exception& e) {
-        err << "qvrun: " << r.form << ": the form failed while starting: " << e.what() << "\n";
-        return 1;
-    }
-    if (script) {
-        try {
-            runner.run(*script, opening);
-        } catch (const ScriptFailure& f) {
-            err << r.script << ":" << f.line() << ": " << f.what() << "\n";
-            return 1;
-        }
-    }
+    if (const int status = ScriptRunner::loadStartAndRun(run, spec, r.form, factory, script, r.script, err))
+        return status;
     qt::FormWindow window(run.form());
     window.show();
     window.view().flush();
