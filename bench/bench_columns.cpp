@@ -1,16 +1,16 @@
 // The columns' own database work against the raw sqlite3 API doing the least work for the
 // same result: the next free number (ColumnAutoID), loading a pick list (ColumnSelect) and
 // decoding browse rows (ColumnCode). Databases are built once under /tmp/qvkm_bench_columns.
-#include "columns/ColumnAutoID.h"
-#include "columns/ColumnCode.h"
-#include "columns/ColumnSelect.h"
-#include "controlbar/ControlBar.h"
-#include "engine/Recordset.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
-#include "host/PropertyBag.h"
-#include "table/Table.h"
+#include "quorvex/controls/columns/ColumnAutoID.h"
+#include "quorvex/controls/columns/ColumnCode.h"
+#include "quorvex/controls/columns/ColumnSelect.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/host/PropertyBag.h"
+#include "quorvex/controls/table/Table.h"
 
 #include "Ratios.h"
 

@@ -1,5 +1,5 @@
 // The engine against the raw sqlite3 API on a 1,000,000-row table (see README.md).
-#include "engine/DBEngine.h"
+#include "quorvex/engine/DBEngine.h"
 
 #include "Ratios.h"
 

@@ -3,17 +3,17 @@
 // rows (see README.md).
 #include "Ratios.h"
 
-#include "columns/ColumnEdit.h"
-#include "controlbar/ControlBar.h"
-#include "engine/Recordset.h"
-#include "host/Control.h"
-#include "host/CommandButton.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
-#include "host/Keys.h"
-#include "host/PropertyBag.h"
-#include "table/Table.h"
+#include "quorvex/controls/columns/ColumnEdit.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/PropertyBag.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,12 +1,12 @@
 #include "qvdesign/DesignDocument.h"
 
-#include "foundation/Error.h"
-#include "foundation/ErrorReporting.h"
-#include "foundation/Text.h"
-#include "host/Control.h"
-#include "host/ControlFactory.h"
-#include "host/Extender.h"
-#include "host/Form.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/base/Text.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/ControlFactory.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
 #include "qvdesign/PropertySheet.h"
 
 #include <algorithm>

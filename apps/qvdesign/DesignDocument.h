@@ -5,7 +5,7 @@
 // resizing, tab order, names, and saving the document exactly as the run time reads it. The
 // orders a loaded document declares are kept and saved again. Everything here is free of Qt,
 // so the designer's rules are tested without a display.
-#include "host/FormDocument.h"
+#include "quorvex/host/FormDocument.h"
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@
 // kind, each with its type, its description and its value as text. Values are read and written
 // through the control's own accessors, so their design-time rules hold (a Table's ControlBar is
 // stored without PropertyChanged, a browse width past 16 bits fails with overflow ...).
-#include "foundation/Variant.h"
-#include "host/Font.h"
+#include "quorvex/base/Variant.h"
+#include "quorvex/host/Font.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,17 +1,17 @@
 // qvdesign [FORM.json]: the form designer. With --screenshot it renders the designer (with the
 // property pages of --pages CONTROL open over it) to a PNG and ends; without a display it uses
 // Qt's offscreen platform.
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/FormDocument.h"
-#include "qt/PageFrameView.h"
-#include "qt/QtHost.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/FormDocument.h"
+#include "quorvex/qt/PageFrameView.h"
+#include "quorvex/qt/QtHost.h"
 #include "qvdesign/DesignDocument.h"
 #include "qvdesign/window/DesignSurface.h"
 #include "qvdesign/window/DesignerWindow.h"
-#include "qvrun/ControlKinds.h"
+#include "quorvex/forms/ControlKinds.h"
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLine.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -62,18 +62,21 @@ int screenshot(qvdesign::DesignerWindow& window, const std::string& control, con
 
 int main(int argc, char** argv)
 {
-    CLI::App cli{"qvdesign: design Quorvex form documents"};
+    CLI::App cli{"Designs Quorvex form documents: place the controls, set their properties, link them and run the form.",
+                 "qvdesign"};
     std::string form, shot, pages;
     cli.add_option("FORM", form, "the form document to open (a new form when left out)");
     cli.add_option("--screenshot", shot, "render the designer to this PNG file and end");
     cli.add_option("--pages", pages, "with --screenshot: open the property pages of this control");
-    CLI11_PARSE(cli, argc, argv);
+    if (const auto status = cli::parseCommandLine(cli, "qvdesign", "qvdesign [--screenshot FILE.png [--pages CONTROL]] [FORM.json]",
+                                                  std::cout, std::cerr, [&] { cli.parse(argc, argv); }))
+        return *status;
 
     if (!shot.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     qt::QtHost host;
-    const ControlFactory factory = qvrun::makeControlFactory();
+    const ControlFactory factory = makeControlFactory();
 
     std::unique_ptr<qvdesign::DesignDocument> document;
     if (!form.empty()) {

@@ -1,5 +1,7 @@
 #include "qvhelp/HelpViewer.h"
 
+#include "common/CommandLine.h"
+
 #include "qvhelp/HelpTopics.h"
 
 #include <CLI/CLI.hpp>
@@ -95,15 +97,9 @@ int runQvhelp(int argc, char** argv, std::ostream& out, std::ostream& err)
     app.add_option("-W", request.window, "the name of the help window");
     app.add_option("FILE", request.file, "the help topics file (QVKM.HLP)");
     app.add_flag("--print", request.print, "print the topic instead of showing it");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        err << "qvhelp: " << e.what() << "; usage: qvhelp -I CODE [-W WINDOW] [FILE] [--print]\n";
-        return 2;
-    }
+    if (const auto status = cli::parseCommandLine(app, "qvhelp", "qvhelp -I CODE [-W WINDOW] [FILE] [--print]", out,
+                                                  err, [&] { app.parse(argc, argv); }))
+        return *status;
     const HelpPage page = lookUp(request, programFolder(argv[0]));
     if (!page.found)
         err << "qvhelp: " << page.text << "\n";

@@ -1,13 +1,13 @@
 #include "qvrun/HeadlessRun.h"
 
-#include "foundation/ErrorReporting.h"
-#include "host/Control.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/FormDocument.h"
-#include "qvrun/FormLoader.h"
-#include "qvrun/Transcript.h"
-#include "table/Table.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/FormDocument.h"
+#include "quorvex/forms/FormLoader.h"
+#include "quorvex/forms/Transcript.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <atomic>
 

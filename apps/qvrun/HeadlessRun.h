@@ -2,6 +2,7 @@
 // One run of a form on the headless host: the host (installed as the current one while the
 // run lives), the form made from its document, the transcript of its events, and the form's
 // answers to validation events that a script set (event ... refuse / accept).
+#include "quorvex/forms/Transcript.h"
 #include "qvrun/RunnerHost.h"
 
 #include <map>
@@ -18,7 +19,6 @@ struct FormSpec;
 
 namespace qvkm::qvrun {
 
-class Transcript;
 
 class HeadlessRun {
 public:

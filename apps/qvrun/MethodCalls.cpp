@@ -1,13 +1,13 @@
 #include "qvrun/MethodCalls.h"
 
-#include "columns/Column.h"
-#include "controlbar/ControlBar.h"
-#include "engine/Field.h"
-#include "engine/Recordset.h"
-#include "foundation/ErrorReporting.h"
-#include "host/Extender.h"
-#include "qvrun/Transcript.h"
-#include "table/Table.h"
+#include "quorvex/controls/columns/Column.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/forms/Transcript.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <functional>
 

@@ -1,12 +1,14 @@
 #include "qvrun/Qvrun.h"
 
-#include "host/FormDocument.h"
-#include "qvrun/ControlKinds.h"
-#include "qvrun/FormLoader.h"
+#include "common/CommandLine.h"
+
+#include "quorvex/host/FormDocument.h"
+#include "quorvex/forms/ControlKinds.h"
+#include "quorvex/forms/FormLoader.h"
 #include "qvrun/HeadlessRun.h"
 #include "qvrun/Script.h"
 #include "qvrun/ScriptRunner.h"
-#include "qvrun/Transcript.h"
+#include "quorvex/forms/Transcript.h"
 
 #include <CLI/CLI.hpp>
 
@@ -25,8 +27,8 @@ struct Options {
     std::string screenshot;
 };
 
-// Parses the command line; nullopt with *exitCode set when the program ends here (--help, or
-// a command line that is wrong).
+// Parses the command line; nullopt with *exitCode set when the program ends here (--help,
+// --version, or a command line that is wrong).
 std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                                         int* exitCode)
 {
@@ -44,15 +46,10 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     if (!reversed.empty())
         reversed.pop_back();
-    try {
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        *exitCode = 0;
-        return std::nullopt;
-    } catch (const CLI::ParseError& e) {
-        err << "qvrun: " << e.what() << "; usage: qvrun [--headless] [--script FILE] [--transcript FILE] FORM.json\n";
-        *exitCode = 2;
+    if (const auto status = cli::parseCommandLine(
+            app, "qvrun", "qvrun [--headless] [--script FILE] [--transcript FILE] [--screenshot FILE] FORM.json", out,
+            err, [&] { app.parse(reversed); })) {
+        *exitCode = *status;
         return std::nullopt;
     }
     return o;

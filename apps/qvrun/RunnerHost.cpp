@@ -1,7 +1,7 @@
 #include "qvrun/RunnerHost.h"
 
-#include "host/FileDialog.h"
-#include "qvrun/Transcript.h"
+#include "quorvex/host/FileDialog.h"
+#include "quorvex/forms/Transcript.h"
 
 #include <cctype>
 

@@ -3,13 +3,13 @@
 // default button, virtual clock, programs recorded) that also writes every message box with
 // the answer it got, every program started, every About dialog and every file dialog to the
 // transcript, in the order they happen.
-#include "host/HeadlessHost.h"
+#include "quorvex/forms/Transcript.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <string>
 
 namespace qvkm::qvrun {
 
-class Transcript;
 
 class RunnerHost : public HeadlessHost {
 public:

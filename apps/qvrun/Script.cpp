@@ -1,7 +1,7 @@
 #include "qvrun/Script.h"
 
-#include "foundation/Text.h"
-#include "host/Keys.h"
+#include "quorvex/base/Text.h"
+#include "quorvex/host/Keys.h"
 #include "qvrun/RunnerHost.h"
 
 #include <cctype>

@@ -2,6 +2,7 @@
 // Writes the state of widgets, controls and the whole form to the transcript (the show and
 // dump commands). One entry per line: a heading per widget, then one entry per list row or
 // combo-box entry.
+#include "quorvex/forms/Transcript.h"
 #include <string>
 
 namespace qvkm {
@@ -12,7 +13,6 @@ class Widget;
 
 namespace qvkm::qvrun {
 
-class Transcript;
 
 class StateWriter {
 public:

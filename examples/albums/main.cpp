@@ -7,7 +7,7 @@
 // The form's code refuses to save an album without a title (Validate of the title column for
 // the column being left, ValidSave of the Table for a save where the title column was never
 // the current one), declares two orders, and shows "Album n of m" whenever the Table moves.
-#include "qt/Quorvex.h"
+#include <quorvex/Quorvex.h>
 
 #include <cstring>
 #include <iostream>

@@ -1,8 +1,7 @@
 #!/bin/sh
-# Builds the database of the albums example beside a copy of its form: a copy of the shared
-# Chinook sample with a DEL field added to its Album table.
+# Builds the database of the albums example beside a copy of its form: a copy of the
+# Chinook sample (samples/) with a DEL field added to its Album table.
 #   examples/albums/make-db.sh FOLDER      writes FOLDER/albums.db and FOLDER/albums.json
-# The sample is found in $QVKM_SHARED_DATA, else in ../shared/data beside the repository.
 # Needs the sqlite3 command-line tool (through ../copy-chinook.sh). The copy is never committed.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,10 +1,9 @@
 #!/bin/sh
-# Prepares the demo: a copy of the shared Chinook sample with a DEL field added to the Artist
+# Prepares the demo: a copy of the Chinook sample (samples/) with a DEL field added to the Artist
 # and Album tables (the field the controls mark deleted records in), beside a copy of the demo
 # form and its scripts.
 #   examples/demo/make-db.sh FOLDER
 # writes FOLDER/chinook.db and FOLDER/demo.json (./qv demo uses demo-data/, which git ignores).
-# The sample is found in $QVKM_SHARED_DATA, else in ../shared/data beside the repository.
 # Needs the sqlite3 command-line tool (through ../copy-chinook.sh). The copy is never committed.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,7 +1,7 @@
 // ColumnCode over a copy of Chinook: MediaType decodes the codes of a Tracks-like table.
 #include "columns/ColumnFixture.h"
 
-#include "host/Keys.h"
+#include "quorvex/host/Keys.h"
 
 using namespace qvkm;
 using namespace qvkm::test;

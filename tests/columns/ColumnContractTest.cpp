@@ -2,8 +2,8 @@
 // persistence, the browse segment, binding errors, the error box, Valid.
 #include "columns/ColumnFixture.h"
 
-#include "columns/ColumnKinds.h"
-#include "host/ControlFactory.h"
+#include "quorvex/controls/columns/ColumnKinds.h"
+#include "quorvex/host/ControlFactory.h"
 
 using namespace qvkm;
 using namespace qvkm::test;

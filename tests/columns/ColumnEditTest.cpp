@@ -2,7 +2,7 @@
 // limit, Enter, DataValue.
 #include "columns/ColumnFixture.h"
 
-#include "host/Keys.h"
+#include "quorvex/host/Keys.h"
 
 using namespace qvkm;
 using namespace qvkm::test;

@@ -4,15 +4,15 @@
 #include "support/FormBuilder.h"
 #include "support/SqliteFixture.h"
 
-#include "columns/ColumnAutoID.h"
-#include "columns/ColumnCode.h"
-#include "columns/ColumnEdit.h"
-#include "columns/ColumnNoEdit.h"
-#include "columns/ColumnSelect.h"
-#include "engine/Field.h"
-#include "engine/Recordset.h"
-#include "foundation/ErrorReporting.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/controls/columns/ColumnAutoID.h"
+#include "quorvex/controls/columns/ColumnCode.h"
+#include "quorvex/controls/columns/ColumnEdit.h"
+#include "quorvex/controls/columns/ColumnNoEdit.h"
+#include "quorvex/controls/columns/ColumnSelect.h"
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

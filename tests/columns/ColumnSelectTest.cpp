@@ -2,7 +2,7 @@
 // picking by mouse and keys.
 #include "columns/ColumnFixture.h"
 
-#include "host/Keys.h"
+#include "quorvex/host/Keys.h"
 
 using namespace qvkm;
 using namespace qvkm::test;

@@ -2,11 +2,11 @@
 #include "FakeTable.h"
 #include "support/FormBuilder.h"
 
-#include "foundation/ErrorReporting.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
-#include "host/Keys.h"
-#include "host/PlainControls.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/PlainControls.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ protected:
 
 TEST_F(ControlBarTest, ButtonsCarryTheirCaptionsPicturesAndPlaces)
 {
-    const std::filesystem::path icons = std::filesystem::path(QVKM_SOURCE_DIR) / "resources" / "icons";
+    const std::filesystem::path icons = std::filesystem::path(QVKM_RESOURCES_DIR) / "icons";
     for (const auto& c : kButtons) {
         SCOPED_TRACE(std::string(c.array) + "(" + std::to_string(c.index) + ")");
         CommandButton& btn = button(bar(), c);

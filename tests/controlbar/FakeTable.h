@@ -1,10 +1,10 @@
 #pragma once
 // A stand-in Table for testing the command bar alone: it records every protocol call, answers
 // QVActionValid as the test says, and can fail an action on request.
-#include "controlbar/ControlBar.h"
-#include "host/ComboBox.h"
-#include "host/Extender.h"
-#include "host/ListBox.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/host/ComboBox.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/ListBox.h"
 
 #include <map>
 #include <optional>

@@ -4,8 +4,8 @@
 #include "design/DesignFixture.h"
 #include "support/FormBuilder.h"
 
-#include "design/PageFrame.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/design/PageFrame.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "design/ColumnPageFixture.h"
 
-#include "design/PageColumnCode.h"
-#include "design/PageColumnSelect.h"
+#include "quorvex/design/PageColumnCode.h"
+#include "quorvex/design/PageColumnSelect.h"
 
-#include "columns/ColumnCode.h"
-#include "columns/ColumnSelect.h"
+#include "quorvex/controls/columns/ColumnCode.h"
+#include "quorvex/controls/columns/ColumnSelect.h"
 
 #include <gtest/gtest.h>
 

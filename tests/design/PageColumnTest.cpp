@@ -1,18 +1,18 @@
 #include "design/ColumnPageFixture.h"
 
-#include "design/PageColumn.h"
-#include "design/PageColumnCode.h"
-#include "design/PageColumnSelect.h"
-#include "design/PageTree.h"
+#include "quorvex/design/PageColumn.h"
+#include "quorvex/design/PageColumnCode.h"
+#include "quorvex/design/PageColumnSelect.h"
+#include "quorvex/design/PageTree.h"
 
-#include "columns/ColumnAutoID.h"
-#include "columns/ColumnCode.h"
-#include "columns/ColumnEdit.h"
-#include "columns/ColumnNoEdit.h"
-#include "columns/ColumnSelect.h"
-#include "engine/SqliteConnection.h"
-#include "foundation/Text.h"
-#include "host/Keys.h"
+#include "quorvex/controls/columns/ColumnAutoID.h"
+#include "quorvex/controls/columns/ColumnCode.h"
+#include "quorvex/controls/columns/ColumnEdit.h"
+#include "quorvex/controls/columns/ColumnNoEdit.h"
+#include "quorvex/controls/columns/ColumnSelect.h"
+#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/base/Text.h"
+#include "quorvex/host/Keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "design/DesignFixture.h"
 
-#include "design/PageFrame.h"
-#include "design/PageTable.h"
+#include "quorvex/design/PageFrame.h"
+#include "quorvex/design/PageTable.h"
 #include "support/FormBuilder.h"
 
-#include "engine/DBEngine.h"
-#include "host/CommandButton.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/engine/DBEngine.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

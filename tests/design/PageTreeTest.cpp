@@ -1,12 +1,12 @@
-#include "design/PageFrame.h"
-#include "design/PageTable.h"
-#include "design/PageTree.h"
+#include "quorvex/design/PageFrame.h"
+#include "quorvex/design/PageTable.h"
+#include "quorvex/design/PageTree.h"
 #include "support/FormBuilder.h"
 
-#include "columns/ColumnNoEdit.h"
-#include "host/Colors.h"
-#include "host/CommandButton.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/controls/columns/ColumnNoEdit.h"
+#include "quorvex/host/Colors.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "design/DesignFixture.h"
 
-#include "design/FormatRules.h"
-#include "design/PathParts.h"
-#include "design/StructureMaintenance.h"
-#include "engine/DBEngine.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/design/FormatRules.h"
+#include "quorvex/design/PathParts.h"
+#include "quorvex/design/StructureMaintenance.h"
+#include "quorvex/engine/DBEngine.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

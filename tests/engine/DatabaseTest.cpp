@@ -259,7 +259,7 @@ TEST_F(DatabaseTest, TablesOfOtherToolsGetSensibleTypeCodes)
         SCOPED_TRACE(std::string(c.table) + "." + c.field);
         auto& db = dbs[c.file];
         if (!db)
-            db = DBEngine::OpenDatabase(copyShared(c.file));
+            db = DBEngine::OpenDatabase(copySample(c.file));
         auto f = db->TableDefs()->Item(c.table)->Fields()->Item(c.field);
         EXPECT_EQ(f->Type(), c.type);
         EXPECT_EQ(f->Size(), c.size);

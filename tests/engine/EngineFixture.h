@@ -1,8 +1,8 @@
 #pragma once
 // Shared helpers of the engine tests: a temporary folder per test and small databases built
 // with plain SQL.
-#include "engine/DBEngine.h"
-#include "foundation/Error.h"
+#include "quorvex/engine/DBEngine.h"
+#include "quorvex/base/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,9 @@ protected:
         return db;
     }
 
-    std::string copyShared(const std::string& file)
+    std::string copySample(const std::string& file)
     {
-        const char* data = std::getenv("QVKM_TEST_DATA");
-        const std::filesystem::path from = std::filesystem::path(data ? data : QVKM_SHARED_DATA_DIR) / file;
+        const std::filesystem::path from = std::filesystem::path(QVKM_SAMPLES_DIR) / file;
         std::filesystem::copy_file(from, dir_ / file);
         return path(file);
     }

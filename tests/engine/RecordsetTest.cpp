@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "engine/DataControl.h"
+#include "quorvex/engine/DataControl.h"
 
 using namespace qvkm;
 using qvkm::test::EngineTest;

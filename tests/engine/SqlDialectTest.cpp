@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "engine/SqlDialect.h"
+#include "quorvex/engine/SqlDialect.h"
 
 using namespace qvkm;
 using qvkm::test::errorOf;

@@ -1,10 +1,10 @@
 // Form::remove: a control taken off the form ends (Terminate), gives up the focus and goes,
 // leaving the others in their order.
-#include "host/CommandButton.h"
-#include "host/Control.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "host/CommandButton.h"
-#include "host/Control.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
-#include "host/Keys.h"
-#include "host/TextBox.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/TextBox.h"
 
 #include <gtest/gtest.h>
 

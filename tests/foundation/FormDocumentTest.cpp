@@ -1,9 +1,9 @@
 #include "support/FormBuilder.h"
 
-#include "columns/ColumnCode.h"
-#include "host/ControlFactory.h"
-#include "host/FormDocument.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/controls/columns/ColumnCode.h"
+#include "quorvex/host/ControlFactory.h"
+#include "quorvex/host/FormDocument.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

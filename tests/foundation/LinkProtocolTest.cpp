@@ -1,9 +1,9 @@
 #include "support/FormBuilder.h"
 
-#include "foundation/ErrorReporting.h"
-#include "foundation/Protocol.h"
-#include "host/CommandButton.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/link/Protocol.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

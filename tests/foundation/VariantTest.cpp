@@ -1,6 +1,6 @@
-#include "foundation/Error.h"
-#include "foundation/Text.h"
-#include "foundation/Variant.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+#include "quorvex/base/Variant.h"
 
 #include <gtest/gtest.h>
 

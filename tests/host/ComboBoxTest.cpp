@@ -1,7 +1,7 @@
-#include "host/ComboBox.h"
+#include "quorvex/host/ComboBox.h"
 
-#include "foundation/Error.h"
-#include "host/Keys.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/host/Keys.h"
 
 #include <gtest/gtest.h>
 

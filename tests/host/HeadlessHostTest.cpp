@@ -1,8 +1,8 @@
-#include "host/HeadlessHost.h"
+#include "quorvex/host/HeadlessHost.h"
 
-#include "foundation/Error.h"
-#include "host/FileDialog.h"
-#include "host/Timer.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/host/FileDialog.h"
+#include "quorvex/host/Timer.h"
 #include "host/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>

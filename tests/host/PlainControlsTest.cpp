@@ -1,14 +1,14 @@
-#include "host/PlainControls.h"
+#include "quorvex/host/PlainControls.h"
 
-#include "host/CheckBox.h"
-#include "host/CommandButton.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
-#include "host/Keys.h"
-#include "host/Label.h"
-#include "host/PropertyBag.h"
-#include "host/TextBox.h"
+#include "quorvex/host/CheckBox.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/Label.h"
+#include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/TextBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "host/ScrollBar.h"
+#include "quorvex/host/ScrollBar.h"
 
-#include "foundation/Error.h"
-#include "host/Keys.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/host/Keys.h"
 #include "host/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>

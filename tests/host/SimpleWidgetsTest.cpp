@@ -1,10 +1,10 @@
-#include "foundation/Error.h"
-#include "host/CheckBox.h"
-#include "host/CommandButton.h"
-#include "host/Keys.h"
-#include "host/Label.h"
-#include "host/Mnemonic.h"
-#include "host/PictureBox.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/host/CheckBox.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/Label.h"
+#include "quorvex/host/Mnemonic.h"
+#include "quorvex/host/PictureBox.h"
 
 #include <gtest/gtest.h>
 

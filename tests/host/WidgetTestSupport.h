@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/Error.h"
+#include "quorvex/base/Error.h"
 
 #include <functional>
 

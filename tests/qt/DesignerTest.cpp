@@ -3,22 +3,22 @@
 // then run by qvrun, headless, to add a record.
 #include "support/SqliteFixture.h"
 
-#include "design/PageColumn.h"
-#include "design/PageFrame.h"
-#include "design/PageTable.h"
-#include "host/Control.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/FormDocument.h"
-#include "host/HeadlessHost.h"
-#include "qt/PageFrameView.h"
+#include "quorvex/design/PageColumn.h"
+#include "quorvex/design/PageFrame.h"
+#include "quorvex/design/PageTable.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/FormDocument.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/qt/PageFrameView.h"
 #include "qvdesign/DesignDocument.h"
 #include "qvdesign/PropertySheet.h"
 #include "qvdesign/window/DesignSurface.h"
 #include "qvdesign/window/DesignerWindow.h"
 #include "qvdesign/window/PropertyList.h"
-#include "qvrun/ControlKinds.h"
-#include "table/Table.h"
+#include "quorvex/forms/ControlKinds.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ protected:
     const QString cwd = QDir::currentPath();
     HeadlessHost host;
     ScratchDir dir;
-    const ControlFactory factory = qvrun::makeControlFactory();
+    const ControlFactory factory = makeControlFactory();
     std::unique_ptr<DesignerWindow> window;
 };
 

@@ -2,16 +2,16 @@
 // models exactly once and, through them, the database.
 #include "QtFormFixture.h"
 
-#include "columns/ColumnCode.h"
-#include "columns/ColumnEdit.h"
-#include "columns/ColumnSelect.h"
-#include "controlbar/ControlBar.h"
-#include "host/CheckBox.h"
-#include "host/CommandButton.h"
-#include "host/Label.h"
-#include "host/PlainControls.h"
-#include "host/TextBox.h"
-#include "qt/QtConvert.h"
+#include "quorvex/controls/columns/ColumnCode.h"
+#include "quorvex/controls/columns/ColumnEdit.h"
+#include "quorvex/controls/columns/ColumnSelect.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/host/CheckBox.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Label.h"
+#include "quorvex/host/PlainControls.h"
+#include "quorvex/host/TextBox.h"
+#include "quorvex/qt/QtConvert.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

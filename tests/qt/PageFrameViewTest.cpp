@@ -5,14 +5,14 @@
 #include "support/FormBuilder.h"
 #include "support/SqliteFixture.h"
 
-#include "design/PageFrame.h"
-#include "design/PageTable.h"
-#include "design/PageTree.h"
-#include "host/HeadlessHost.h"
-#include "qt/PageFrameView.h"
-#include "qt/PageView.h"
-#include "qt/QtConvert.h"
-#include "qt/ViewSurface.h"
+#include "quorvex/design/PageFrame.h"
+#include "quorvex/design/PageTable.h"
+#include "quorvex/design/PageTree.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/qt/PageFrameView.h"
+#include "quorvex/qt/PageView.h"
+#include "quorvex/qt/QtConvert.h"
+#include "quorvex/qt/ViewSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // the headless host (its clock opens the Tables) and shown by the Qt view in a window.
 #include "support/SqliteFixture.h"
 
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
-#include "qt/FormView.h"
-#include "qt/FormWindow.h"
-#include "qvrun/ControlKinds.h"
-#include "qvrun/FormLoader.h"
-#include "table/Table.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/qt/FormView.h"
+#include "quorvex/qt/FormWindow.h"
+#include "quorvex/forms/ControlKinds.h"
+#include "quorvex/forms/FormLoader.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <gtest/gtest.h>
 
@@ -82,9 +82,9 @@ protected:
     void SetUp() override
     {
         makeItemsDatabase(dir.file("items.db"));
-        const ControlFactory factory = qvrun::makeControlFactory();
-        const FormSpec spec = qvrun::FormLoader::parse(kFormJson, "items.json", dir.file(""), factory);
-        form = qvrun::FormLoader::build(spec, "items.json", factory);
+        const ControlFactory factory = makeControlFactory();
+        const FormSpec spec = FormLoader::parse(kFormJson, "items.json", dir.file(""), factory);
+        form = FormLoader::build(spec, "items.json", factory);
         form->setEventObserver([this](FormEvent& e) { ++events[e.control.Name() + "." + e.name]; });
         form->show();
         for (int i = 0; i < 20 && !tablesOpened(*form); ++i)

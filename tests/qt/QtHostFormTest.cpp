@@ -2,9 +2,9 @@
 // command bar asks before erasing appears as a real box that the test answers through the hook.
 #include "QtFormFixture.h"
 
-#include "controlbar/ControlBar.h"
-#include "qt/MessageDialog.h"
-#include "qt/QtHost.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/qt/MessageDialog.h"
+#include "quorvex/qt/QtHost.h"
 
 #include <QAbstractButton>
 
@@ -16,9 +16,9 @@ TEST(QtHostForm, EraseAsksInABoxAndTheAnswerReachesTheDatabase)
     ScratchDir dir;
     makeItemsDatabase(dir.file("items.db"));
     qt::QtHost host;
-    const ControlFactory factory = qvrun::makeControlFactory();
-    const FormSpec spec = qvrun::FormLoader::parse(kFormJson, "items.json", dir.file(""), factory);
-    std::unique_ptr<Form> form = qvrun::FormLoader::build(spec, "items.json", factory);
+    const ControlFactory factory = makeControlFactory();
+    const FormSpec spec = FormLoader::parse(kFormJson, "items.json", dir.file(""), factory);
+    std::unique_ptr<Form> form = FormLoader::build(spec, "items.json", factory);
     {
         qt::FormWindow window(*form);
         window.show();

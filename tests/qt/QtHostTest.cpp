@@ -1,8 +1,8 @@
 // The Qt host: message boxes answered through the dialog hook, their Help button, the About
 // dialog, timers driven by Qt, and the screen metrics.
-#include "host/Timer.h"
-#include "qt/MessageDialog.h"
-#include "qt/QtHost.h"
+#include "quorvex/host/Timer.h"
+#include "quorvex/qt/MessageDialog.h"
+#include "quorvex/qt/QtHost.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 #include "DesignFixture.h"
 #include "support/SqliteFixture.h"
 
-#include "columns/ColumnAutoID.h"
-#include "columns/ColumnCode.h"
-#include "columns/ColumnEdit.h"
-#include "columns/ColumnNoEdit.h"
-#include "columns/ColumnSelect.h"
-#include "controlbar/ControlBar.h"
-#include "host/CheckBox.h"
-#include "host/CommandButton.h"
-#include "host/Label.h"
-#include "host/TextBox.h"
-#include "table/Table.h"
+#include "quorvex/controls/columns/ColumnAutoID.h"
+#include "quorvex/controls/columns/ColumnCode.h"
+#include "quorvex/controls/columns/ColumnEdit.h"
+#include "quorvex/controls/columns/ColumnNoEdit.h"
+#include "quorvex/controls/columns/ColumnSelect.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/host/CheckBox.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Label.h"
+#include "quorvex/host/TextBox.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <functional>
 

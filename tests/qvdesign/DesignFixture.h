@@ -1,13 +1,13 @@
 #pragma once
 // A design document on the headless host, with the factory of every kind, and a record of
 // what the document told its observers.
-#include "host/ControlFactory.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/host/ControlFactory.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
 #include "qvdesign/DesignDocument.h"
 #include "qvdesign/PropertySheet.h"
-#include "qvrun/ControlKinds.h"
+#include "quorvex/forms/ControlKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ protected:
     }
 
     HeadlessHost host;
-    ControlFactory factory = qvrun::makeControlFactory();
+    ControlFactory factory = makeControlFactory();
     qvdesign::DesignDocument doc{factory};
     int changes = 0;
     int structureChanges = 0;

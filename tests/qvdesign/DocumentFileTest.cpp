@@ -4,11 +4,11 @@
 #include "DesignFixture.h"
 #include "support/SqliteFixture.h"
 
-#include "engine/Recordset.h"
-#include "qvrun/FormLoader.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/forms/FormLoader.h"
 #include "qvrun/HeadlessRun.h"
-#include "qvrun/Transcript.h"
-#include "table/Table.h"
+#include "quorvex/forms/Transcript.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <filesystem>
 #include <fstream>
@@ -78,8 +78,8 @@ TEST_F(DocumentFile, ASavedFormLoadsInTheRunTimeAndOpensItsDatabase)
     EXPECT_EQ(written.controls[1].left, 1500);
     EXPECT_EQ(written.controls[2].tabIndex, 2);
 
-    const FormSpec spec = qvrun::FormLoader::load(path, factory);
-    qvrun::Transcript transcript;
+    const FormSpec spec = FormLoader::load(path, factory);
+    Transcript transcript;
     {
         qvrun::HeadlessRun run(transcript);
         run.load(spec, path, factory);
@@ -163,12 +163,12 @@ TEST_F(DocumentFile, DeclaredOrdersAreKeptFollowARenamedTableAndGoWithIt)
     const std::string renamed = dir.file("renamed.json");
     d->saveAs(renamed);
 
-    const FormSpec spec = qvrun::FormLoader::load(renamed, factory);
+    const FormSpec spec = FormLoader::load(renamed, factory);
     ASSERT_EQ(spec.orders.size(), 1u);
     EXPECT_EQ(spec.orders[0].first, "Clients");
     EXPECT_EQ(spec.orders[0].second, (OrderList{{"By name", "[Name]"}, {"By id", "[ID] DESC"}}));
     {
-        qvrun::Transcript transcript;
+        Transcript transcript;
         qvrun::HeadlessRun run(transcript);
         run.load(spec, renamed, factory);
         run.start();
@@ -183,7 +183,7 @@ TEST_F(DocumentFile, DeclaredOrdersAreKeptFollowARenamedTableAndGoWithIt)
     // Without its Table the orders go too, so the document still loads for a run.
     d->remove(d->form().item(1));
     d->save();
-    EXPECT_TRUE(qvrun::FormLoader::load(renamed, factory).orders.empty());
+    EXPECT_TRUE(FormLoader::load(renamed, factory).orders.empty());
 }
 
 TEST_F(DocumentFile, AFaultyDocumentIsRefusedNamingTheFile)

@@ -4,8 +4,8 @@
 #include "DesignFixture.h"
 #include "support/SqliteFixture.h"
 
-#include "host/Font.h"
-#include "host/PropertyBag.h"
+#include "quorvex/host/Font.h"
+#include "quorvex/host/PropertyBag.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // database names resolve.
 #include "QvrunFixture.h"
 
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
-#include "qvrun/ControlKinds.h"
-#include "qvrun/FormLoader.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/forms/ControlKinds.h"
+#include "quorvex/forms/FormLoader.h"
 
 using namespace qvkm;
 using namespace qvkm::test;
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "qvrun: /nonexistent/t.txt: cannot be written"},
         Refusal{"UnknownOption", kGood, "", {"--fast"},
                 "qvrun: The following argument was not expected: --fast; "
-                "usage: qvrun [--headless] [--script FILE] [--transcript FILE] FORM.json"}),
+                "usage: qvrun [--headless] [--script FILE] [--transcript FILE] [--screenshot FILE] FORM.json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Refusals, WithoutHeadlessTheWindowModeIsNotOffered)
@@ -120,7 +120,7 @@ TEST_P(RelativeNames, ResolveAgainstTheDocumentsFolder)
     const std::string doc = std::string(R"({ "format": "qvkm-form", "version": 1, "controls": [ { "kind": ")") +
                             c.kind + R"(", "name": "C1", "properties": { )" + c.extra + "\"" + c.key + "\": \"" +
                             c.value + "\" } } ] }";
-    const FormSpec spec = qvrun::FormLoader::parse(doc, "f.json", "/data/forms", qvrun::makeControlFactory());
+    const FormSpec spec = FormLoader::parse(doc, "f.json", "/data/forms", makeControlFactory());
     EXPECT_EQ(spec.controls.at(0).properties.ReadProperty(c.key).toString(), c.resolved);
 }
 
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FormLoader, TheFactoryKnowsEveryKindADocumentMayName)
 {
     HeadlessHost host;
-    const ControlFactory f = qvrun::makeControlFactory();
+    const ControlFactory f = makeControlFactory();
     for (const char* kind : {"Table", "ControlBar", "ColumnEdit", "ColumnNoEdit", "ColumnAutoID", "ColumnSelect",
                              "ColumnCode", "CommandButton", "Label", "TextBox", "CheckBox"}) {
         ASSERT_TRUE(f.knows(kind)) << kind;

@@ -1,7 +1,7 @@
 #include "qvrun/Script.h"
-#include "qvrun/Transcript.h"
+#include "quorvex/forms/Transcript.h"
 
-#include "host/Keys.h"
+#include "quorvex/host/Keys.h"
 
 #include <gtest/gtest.h>
 

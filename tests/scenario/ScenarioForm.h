@@ -5,13 +5,13 @@
 // to check what the person sees.
 #include "support/FormBuilder.h"
 
-#include "columns/ColumnEdit.h"
-#include "controlbar/ControlBar.h"
-#include "foundation/ErrorReporting.h"
-#include "host/Form.h"
-#include "host/HeadlessHost.h"
-#include "host/Keys.h"
-#include "table/Table.h"
+#include "quorvex/controls/columns/ColumnEdit.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 // A person uses a form with two Tables on one command bar: Clients and Cities.
 #include "ScenarioForm.h"
 
-#include "host/ControlFactory.h"
-#include "host/FormDocument.h"
+#include "quorvex/host/ControlFactory.h"
+#include "quorvex/host/FormDocument.h"
 
 #include <fstream>
 

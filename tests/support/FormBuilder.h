@@ -1,12 +1,12 @@
 #pragma once
 // Builds small forms in code for tests: controls placed in container order with their link
 // properties set as a designer would, then loaded and (optionally) shown.
-#include "columns/ColumnEdit.h"
-#include "controlbar/ControlBar.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/PropertyBag.h"
-#include "table/Table.h"
+#include "quorvex/controls/columns/ColumnEdit.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/PropertyBag.h"
+#include "quorvex/controls/table/Table.h"
 
 #include <memory>
 #include <string>

@@ -30,11 +30,10 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     std::string file(const std::string& name) const { return (path_ / name).string(); }
-    // A copy of one of the shared sample databases.
+    // A copy of one of the sample databases the project carries (samples/).
     std::string copyOfSample(const std::string& name) const
     {
-        const char* dir = std::getenv("QVKM_TEST_DATA");
-        const std::filesystem::path from = std::filesystem::path(dir ? dir : QVKM_SHARED_DATA_DIR) / name;
+        const std::filesystem::path from = std::filesystem::path(QVKM_SAMPLES_DIR) / name;
         const std::string to = file(name);
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(to, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);

@@ -1,6 +1,6 @@
 #include "table/TableFixture.h"
 
-#include "table/RecordSourceSql.h"
+#include "quorvex/controls/table/RecordSourceSql.h"
 
 using namespace qvkm;
 using namespace qvkm::test;

@@ -1,6 +1,6 @@
 #include "table/TableFixture.h"
 
-#include "host/Keys.h"
+#include "quorvex/host/Keys.h"
 
 using namespace qvkm;
 using namespace qvkm::test;

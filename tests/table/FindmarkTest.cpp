@@ -1,12 +1,12 @@
 #include "support/SqliteFixture.h"
 
-#include "engine/DBEngine.h"
-#include "engine/Database.h"
-#include "engine/Field.h"
-#include "engine/Fields.h"
-#include "engine/Recordset.h"
-#include "host/HeadlessHost.h"
-#include "table/RecordSourceSql.h"
+#include "quorvex/engine/DBEngine.h"
+#include "quorvex/engine/Database.h"
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Fields.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/controls/table/RecordSourceSql.h"
 
 #include <gtest/gtest.h>
 

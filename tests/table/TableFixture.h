@@ -5,12 +5,12 @@
 #include "support/FormBuilder.h"
 #include "support/SqliteFixture.h"
 
-#include "engine/Field.h"
-#include "engine/Recordset.h"
-#include "foundation/ErrorReporting.h"
-#include "foundation/Text.h"
-#include "host/CommandButton.h"
-#include "host/HeadlessHost.h"
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/base/Text.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "support/FormBuilder.h"
 
-#include "host/HeadlessHost.h"
+#include "quorvex/Version.h"
+#include "quorvex/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,8 @@ TEST_F(TableProperties, AboutShowsTheLibraryAndItsVersion)
 {
     newTable().About();
     ASSERT_EQ(host.aboutsShown().size(), 1u);
-    EXPECT_EQ(host.aboutsShown()[0].versionLine, "Version 0.1.0");
+    EXPECT_EQ(host.aboutsShown()[0].libraryName, "Quorvex data controls (QVKM)");
+    EXPECT_EQ(host.aboutsShown()[0].versionLine, std::string("Version ") + QUORVEX_VERSION_STRING);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "qvdesign/window/DesignSurface.h"
 
-#include "foundation/Error.h"
-#include "host/Control.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "qt/FormView.h"
-#include "qt/QtConvert.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/qt/FormView.h"
+#include "quorvex/qt/QtConvert.h"
 #include "qvdesign/DesignDocument.h"
 
 #include <QKeyEvent>

@@ -1,14 +1,14 @@
 #include "qvdesign/window/DesignerWindow.h"
 
-#include "design/PageFrame.h"
-#include "foundation/Error.h"
-#include "foundation/ErrorReporting.h"
-#include "host/Control.h"
-#include "host/Extender.h"
-#include "host/Form.h"
-#include "host/FormDocument.h"
-#include "host/Host.h"
-#include "qt/PageFrameView.h"
+#include "quorvex/design/PageFrame.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/FormDocument.h"
+#include "quorvex/host/Host.h"
+#include "quorvex/qt/PageFrameView.h"
 #include "qvdesign/DesignDocument.h"
 #include "qvdesign/window/DesignSurface.h"
 #include "qvdesign/window/PropertyList.h"
@@ -129,6 +129,8 @@ void DesignerWindow::makeActions()
         [this] { showPropertyPages(); });
     QMenu* runMenu = menuBar()->addMenu("&Run");
     add(runMenu, "Run", "&Start", QKeySequence(Qt::Key_F5), [this] { run(); });
+    QMenu* help = menuBar()->addMenu("&Help");
+    add(help, "About", "&About Quorvex...", QKeySequence(), [] { ShowLibraryAbout(); });
 
     palette_ = new QToolBar("Palette", this);
     palette_->setObjectName("palette");

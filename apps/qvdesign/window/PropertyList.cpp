@@ -1,11 +1,11 @@
 #include "qvdesign/window/PropertyList.h"
 
-#include "foundation/Error.h"
-#include "host/Colors.h"
-#include "host/Form.h"
-#include "host/Host.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/host/Colors.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/Host.h"
 #include "qvdesign/DesignDocument.h"
-#include "qt/QtConvert.h"
+#include "quorvex/qt/QtConvert.h"
 #include "qvdesign/PropertySheet.h"
 
 #include <QColorDialog>

@@ -1,16 +1,16 @@
 #include "qvrun/window/WindowRun.h"
 
-#include "host/Form.h"
-#include "host/FormDocument.h"
-#include "qt/FormView.h"
-#include "qt/FormWindow.h"
-#include "qt/QtHost.h"
-#include "qvrun/ControlKinds.h"
-#include "qvrun/FormLoader.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/FormDocument.h"
+#include "quorvex/qt/FormView.h"
+#include "quorvex/qt/FormWindow.h"
+#include "quorvex/qt/QtHost.h"
+#include "quorvex/forms/ControlKinds.h"
+#include "quorvex/forms/FormLoader.h"
 #include "qvrun/HeadlessRun.h"
 #include "qvrun/Script.h"
 #include "qvrun/ScriptRunner.h"
-#include "qvrun/Transcript.h"
+#include "quorvex/forms/Transcript.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -1,0 +1,211 @@
+#include "quorvex/controls/columns/ColumnCode.h"
+
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/Keys.h"
+
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+namespace qvkm {
+
+namespace {
+
+// The number a text begins with, as the desktop Val reads it: blanks skipped, an optional
+// sign, digits with "." as the decimal point and an optional exponent; 0 when there is none.
+double leadingNumber(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    const std::size_t begin = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    const std::size_t digitsBegin = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
+    }
+    if (i == digitsBegin || (i == digitsBegin + 1 && s[digitsBegin] == '.'))
+        return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+                ++j;
+            i = j;
+        }
+    }
+    return numtext::parse(s.substr(begin, i - begin)).value_or(0);
+}
+
+// A directory code counts when it is a number, or text that reads as one.
+std::optional<double> codeOf(const Variant& v)
+{
+    if (v.isNull() || v.type() == VarType::Date)
+        return std::nullopt;
+    if (v.isNumeric())
+        return v.toDouble();
+    if (v.isString())
+        return numtext::parse(v.toString());
+    return std::nullopt;
+}
+
+constexpr const char* Unknown = "[unknown]";
+
+} // namespace
+
+// The combo box's tag: "" not focused, "1" the list was dropped down or a click handled,
+// "2" a key was pressed or the program is selecting.
+ColumnCode::ColumnCode() : DirectoryColumn("ColumnCode", "SelectCodeCombo", "SelectCodePicture", "SelectCodeLabel")
+{
+    combo().setStyle(ComboBox::DropDownList);
+    picture().setBackColor(0x00C0C0C0);
+
+    combo().onDropDown = [this] { combo().setTag("1"); };
+    combo().onClick = [this] {
+        if (clearing_)
+            return;
+        try {
+            label().setCaption(combo().Text());
+            if (combo().Tag() == "2")
+                combo().setTag("1");
+        } catch (const Error& e) {
+            showError(e);
+        }
+        notifyChanged();
+    };
+    combo().onKeyDown = [this](int& keyCode, int) {
+        // Set before the focus moves on, so that leaving the column resets it.
+        combo().setTag("2");
+        if (keyCode == key::Return)
+            form().SendKeys("{Tab}");
+    };
+    combo().onGotFocus = [this] {
+        try {
+            if (combo().Tag().empty())
+                form().SendKeys("%{Down}");
+        } catch (const Error& e) {
+            showError(e);
+        }
+        notifyFocus();
+    };
+    combo().onLostFocus = [this] { combo().setTag(""); };
+}
+
+void ColumnCode::Initialize()
+{
+    if (!userMode())
+        label().setCaption("Coded");
+}
+
+void ColumnCode::setDirFldCode(const Variant& v)
+{
+    dirFldCode_ = v;
+    PropertyChanged("DirFldCode");
+}
+
+std::vector<std::pair<const char*, Variant*>> ColumnCode::directoryKeys()
+{
+    return {{"DirDataBase", &dirDataBase_},
+            {"DirTable", &dirTable_},
+            {"DirFldCode", &dirFldCode_},
+            {"DirFldString", &dirFldString_}};
+}
+
+std::string ColumnCode::directoryFields() const { return bracketed(dirFldString_) + ", " + bracketed(dirFldCode_); }
+
+void ColumnCode::fillList(Recordset& rows)
+{
+    // Rows without a string or with a code that is no number are skipped silently.
+    for (; !rows.Eof(); rows.MoveNext()) {
+        const Variant text = rows.Fields(0)->Value();
+        const auto code = codeOf(rows.Fields(1)->Value());
+        if (!text.isNull() && code)
+            AddCodeItem(*code, text.toString());
+    }
+}
+
+void ColumnCode::AddCodeItem(double code, const std::string& text)
+{
+    // Converted first, so that a code out of range leaves no entry without its code.
+    const std::int32_t data = Variant(code).toInt32();
+    combo().AddItem(text);
+    combo().setItemData(combo().NewIndex(), data);
+}
+
+std::string ColumnCode::CodeToString(const Variant& value, bool select)
+{
+    const double number = leadingNumber(NullToEmpty(value));
+    std::string result = Unknown;
+    int found = -1;
+    for (int i = 0; i < combo().ListCount(); ++i) {
+        if (static_cast<double>(combo().ItemData(i)) == number) {
+            result = combo().List(i);
+            found = i;
+            break;
+        }
+    }
+    if (select) {
+        const std::string saved = combo().Tag();
+        combo().setTag("2");
+        try {
+            combo().setListIndex(found);
+        } catch (...) {
+            combo().setTag(saved);
+            throw;
+        }
+        combo().setTag(saved);
+    }
+    return result;
+}
+
+void ColumnCode::refreshValue() { setShownText(CodeToString(fieldValue(), true)); }
+
+std::string ColumnCode::browseText() { return CodeToString(fieldValue(), false); }
+
+void ColumnCode::saveValue()
+{
+    // Without a selected entry the field keeps what the record buffer holds.
+    const int i = combo().ListIndex();
+    if (i >= 0)
+        field().setValue(Variant(static_cast<int>(combo().ItemData(i))));
+}
+
+void ColumnCode::QVClear()
+{
+    label().setCaption("");
+    clearing_ = true;
+    try {
+        combo().setListIndex(-1);
+    } catch (...) {
+        clearing_ = false;
+        throw;
+    }
+    clearing_ = false;
+}
+
+Variant ColumnCode::DataValue()
+{
+    if (!userMode())
+        return Variant(label().Caption());
+    const int i = combo().ListIndex();
+    return i >= 0 ? Variant(static_cast<int>(combo().ItemData(i))) : Variant();
+}
+
+void ColumnCode::setDataValue(const Variant& v)
+{
+    if (userMode())
+        return;
+    label().setCaption(NullToEmpty(v));
+}
+
+} // namespace qvkm

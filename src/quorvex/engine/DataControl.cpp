@@ -1,0 +1,59 @@
+#include "quorvex/engine/DataControl.h"
+
+#include "quorvex/engine/DBEngine.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+
+#include <fmt/format.h>
+
+namespace qvkm {
+
+DataControl::~DataControl() { release(); }
+
+std::string DataControl::engineConnect() const { return connect_ == "Access" ? std::string() : connect_; }
+
+void DataControl::release()
+{
+    if (recordset_) {
+        recordset_->removeRepositionListener(listenerToken_);
+        recordset_->Close();
+        recordset_.reset();
+    }
+}
+
+void DataControl::Refresh()
+{
+    release();
+    if (text::trim(databaseName_).empty()) {
+        database_.reset();
+        openedKey_.clear();
+        return;
+    }
+    const std::string key = fmt::format("{}\n{}\n{}\n{}", databaseName_, engineConnect(), exclusive_, readOnly_);
+    if (!database_ || key != openedKey_) {
+        if (database_)
+            database_->Close();
+        database_.reset();
+        openedKey_.clear();
+        database_ = DBEngine::OpenDatabase(databaseName_, exclusive_, readOnly_, engineConnect());
+        openedKey_ = key;
+    }
+    if (recordSource_.empty())
+        return;
+    recordset_ = database_->OpenRecordset(recordSource_, recordsetType_);
+    listenerToken_ = recordset_->addRepositionListener([this] {
+        if (onReposition_)
+            onReposition_();
+    });
+    if (onReposition_)
+        onReposition_();
+}
+
+Recordset& DataControl::requireRecordset() const
+{
+    if (!recordset_)
+        raise(err::ObjectNotSet, "The data source has no open record set.");
+    return *recordset_;
+}
+
+} // namespace qvkm

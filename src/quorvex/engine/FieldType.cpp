@@ -1,0 +1,283 @@
+#include "quorvex/engine/FieldType.h"
+
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+
+namespace qvkm {
+
+namespace {
+
+bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+std::string numberText(const SqlValue& v)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v))
+        return numtext::formatDouble(*d);
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    return std::get<Blob>(v).bytes;
+}
+
+std::optional<double> asNumber(const SqlValue& v)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v))
+        return *d;
+    if (const auto* s = std::get_if<std::string>(&v))
+        return numtext::parse(*s);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool FieldType::isValidCode(int type)
+{
+    return (type >= dbBoolean && type <= dbDate) || (type >= dbText && type <= dbMemo);
+}
+
+DeclaredType FieldType::fromDeclared(const std::string& declared)
+{
+    const std::string d = text::upper(text::trim(declared));
+    if (d.empty())
+        return {dbMemo, 0, true};
+    // Base word(s) before an argument list, and the arguments.
+    static const std::regex argsRe(R"(^([A-Z0-9_ ]*?)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))");
+    std::smatch m;
+    std::string base = d;
+    int a1 = -1, a2 = -1;
+    if (std::regex_search(d, m, argsRe)) {
+        base = m[1].str();
+        a1 = std::stoi(m[2].str());
+        if (m[3].matched)
+            a2 = std::stoi(m[3].str());
+    }
+    base = text::trim(base);
+    auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (base == n)
+                return true;
+        return false;
+    };
+    if (is({"BOOLEAN", "BOOL", "BIT", "YESNO", "LOGICAL"}))
+        return {dbBoolean, 1};
+    if (is({"TINYINT", "BYTE", "INT1"}))
+        return {dbByte, 1};
+    if (is({"SMALLINT", "SHORT", "INT2"}))
+        return {dbInteger, 2};
+    if (is({"CURRENCY", "MONEY", "SMALLMONEY"}))
+        return {dbCurrency, 8};
+    if (is({"NUMERIC", "DECIMAL", "DEC", "NUMBER"}))
+        return (a2 >= 1 && a2 <= 4) ? DeclaredType{dbCurrency, 8} : DeclaredType{dbDouble, 8};
+    if (is({"SINGLE", "FLOAT4", "REAL4"}))
+        return {dbSingle, 4};
+    if (is({"DATETIME", "DATE", "TIME", "TIMESTAMP", "SMALLDATETIME", "DATETIME2"}))
+        return {dbDate, 8};
+    if (is({"BLOB", "IMAGE", "OLEOBJECT", "LONGBINARY", "BINARY", "VARBINARY", "GENERAL"}))
+        return {dbLongBinary, 0};
+    if (is({"MEMO", "LONGTEXT", "NTEXT", "CLOB", "LONGCHAR", "MEDIUMTEXT"}))
+        return {dbMemo, 0};
+    if (has(base, "CHAR") || base == "TEXT" || base == "STRING") {
+        if (a1 > 0)
+            return {dbText, a1};
+        return {dbMemo, 0};
+    }
+    // Anything else by SQLite's own affinity rules.
+    if (has(base, "INT") || base == "COUNTER" || base == "LONG" || base == "AUTOINCREMENT")
+        return {dbLong, 4};
+    if (has(base, "REAL") || has(base, "FLOA") || has(base, "DOUB"))
+        return {dbDouble, 8};
+    if (has(base, "CLOB") || has(base, "TEXT"))
+        return {dbMemo, 0};
+    if (has(base, "BLOB"))
+        return {dbLongBinary, 0};
+    return {dbDouble, 8};
+}
+
+std::string FieldType::declaredFor(int type, int size)
+{
+    switch (type) {
+    case dbBoolean: return "BOOLEAN";
+    case dbByte: return "TINYINT";
+    case dbInteger: return "SMALLINT";
+    case dbLong: return "INTEGER";
+    case dbCurrency: return "DECIMAL(19,4)";
+    case dbSingle: return "SINGLE";
+    case dbDouble: return "DOUBLE";
+    case dbDate: return "DATETIME";
+    case dbText: return fmt::format("VARCHAR({})", size > 0 ? size : defaultTextSize);
+    case dbLongBinary: return "BLOB";
+    case dbMemo: return "TEXT";
+    default: raise(3259, fmt::format("{} is not a field type code.", type));
+    }
+}
+
+int FieldType::fixedSize(int type)
+{
+    switch (type) {
+    case dbBoolean:
+    case dbByte: return 1;
+    case dbInteger: return 2;
+    case dbLong:
+    case dbSingle: return 4;
+    case dbCurrency:
+    case dbDouble:
+    case dbDate: return 8;
+    default: return 0;
+    }
+}
+
+std::string FieldType::isoText(const Date& d)
+{
+    return d.hasTime() ? d.toIsoDateTime() : d.toIso();
+}
+
+Variant FieldType::toVariant(const SqlValue& v, const DeclaredType& t)
+{
+    if (isSqlNull(v))
+        return Variant::null();
+    if (t.typeless) {
+        if (const auto* i = std::get_if<std::int64_t>(&v))
+            return Variant(*i);
+        if (const auto* d = std::get_if<double>(&v))
+            return Variant(*d);
+        return Variant(numberText(v));
+    }
+    const auto num = asNumber(v);
+    switch (t.type) {
+    case dbBoolean:
+        if (num)
+            return Variant(*num != 0);
+        break;
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            if (t.type == dbByte && *i >= 0 && *i <= 255)
+                return Variant(static_cast<std::uint8_t>(*i));
+            if (t.type == dbInteger && *i >= -32768 && *i <= 32767)
+                return Variant(static_cast<std::int16_t>(*i));
+            return Variant(*i);
+        }
+        if (num)
+            return Variant(*num);
+        break;
+    case dbCurrency:
+        if (num)
+            return Variant(Currency::fromDouble(*num));
+        break;
+    case dbSingle:
+        if (num)
+            return Variant(static_cast<float>(*num));
+        break;
+    case dbDouble:
+        if (num)
+            return Variant(*num);
+        break;
+    case dbDate:
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            if (auto d = Date::parse(*s))
+                return Variant(*d);
+        } else if (num) {
+            return Variant(Date{*num});
+        }
+        break;
+    default:
+        break;
+    }
+    // Text, memo, OLE, and values another tool stored in a form the type does not expect.
+    if (const auto* i = std::get_if<std::int64_t>(&v); i && t.type != dbText && t.type != dbMemo)
+        return Variant(*i);
+    if (const auto* d = std::get_if<double>(&v); d && t.type != dbText && t.type != dbMemo)
+        return Variant(*d);
+    return Variant(numberText(v));
+}
+
+SqlValue FieldType::fromVariant(const Variant& v, const DeclaredType& t, const std::string& fieldName)
+{
+    if (v.isNull() || v.isEmpty())
+        return std::monostate{};
+    auto fail = [&](const std::string& why) -> SqlValue {
+        raise(3421, fmt::format("The value cannot be stored in the field '{}': {}.", fieldName, why));
+    };
+    if (v.isObject())
+        return fail("an object is no field value");
+    try {
+        if (t.typeless) {
+            if (v.isString())
+                return v.toString();
+            if (v.type() == VarType::Date)
+                return isoText(v.toDate());
+            if (v.type() == VarType::Double || v.type() == VarType::Single || v.type() == VarType::Currency)
+                return v.toDouble();
+            return std::int64_t{v.toInt64()};
+        }
+        switch (t.type) {
+        case dbBoolean:
+            if (v.isString()) {
+                const std::string s = text::trim(v.toString());
+                if (text::equalsNoCase(s, "Yes") || text::equalsNoCase(s, "On"))
+                    return std::int64_t{-1};
+                if (text::equalsNoCase(s, "No") || text::equalsNoCase(s, "Off"))
+                    return std::int64_t{0};
+            }
+            return std::int64_t{v.toBool() ? -1 : 0};
+        case dbByte:
+            return std::int64_t{v.toByte()};
+        case dbInteger:
+            return std::int64_t{v.toInt16()};
+        case dbLong:
+            return std::int64_t{v.toInt32()};
+        case dbCurrency: {
+            const Currency c = v.toCurrency();
+            if (c.scaled % 10000 == 0)
+                return std::int64_t{c.scaled / 10000};
+            return c.toDouble();
+        }
+        case dbSingle: {
+            const double d = v.toDouble();
+            if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+                return fail("the number is too large for a Single");
+            // Stored as the double of the Single's shortest decimal (0.1, not 0.100000001...),
+            // the same number another tool writes for that value, so criteria written with the
+            // Single's text find it.
+            const float f = static_cast<float>(d);
+            return numtext::parse(numtext::formatSingle(f)).value_or(static_cast<double>(f));
+        }
+        case dbDouble:
+            return v.toDouble();
+        case dbDate:
+            return isoText(v.toDate());
+        case dbText: {
+            std::string s = v.type() == VarType::Date ? isoText(v.toDate()) : v.toString();
+            const std::size_t len = text::length(s);
+            if (t.size > 0 && len > static_cast<std::size_t>(t.size))
+                raise(3163, fmt::format("The text of {} characters is too long for the field '{}' "
+                                        "of {} characters.",
+                                        len, fieldName, t.size));
+            return s;
+        }
+        case dbMemo:
+            return v.type() == VarType::Date ? isoText(v.toDate()) : v.toString();
+        case dbLongBinary:
+            return Blob{v.toString()};
+        default:
+            return v.toString();
+        }
+    } catch (const Error& e) {
+        if (e.number() == 3163 || e.number() == 3421)
+            throw;
+        return fail(e.number() == err::Overflow ? "the number is out of the field's range"
+                                                : "it is not a value of the field's type");
+    }
+}
+
+} // namespace qvkm

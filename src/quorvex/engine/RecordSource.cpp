@@ -1,0 +1,262 @@
+#include "quorvex/engine/RecordSource.h"
+
+#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace qvkm {
+
+namespace {
+
+constexpr int dbOpenTable = 1;
+constexpr int dbOpenSnapshot = 4;
+
+std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
+
+bool isSelect(const std::string& s)
+{
+    return s.size() >= 6 && text::upper(s.substr(0, 6)) == "SELECT"
+           && (s.size() == 6 || !(std::isalnum(static_cast<unsigned char>(s[6])) || s[6] == '_'));
+}
+
+// Prepares a statement to find its errors before any work is done; a syntax error inside the
+// FROM clause is 3131, a FROM that names something unknown 3078 (raised by the connection).
+void validate(SqliteConnection& c, const std::string& sql, int fromBegin, int fromEnd)
+{
+    try {
+        c.prepare(sql);
+    } catch (const Error& e) {
+        const int at = SqliteConnection::lastSyntaxErrorOffset();
+        if (e.number() == 3075 && fromBegin >= 0 && at >= fromBegin && at <= fromEnd)
+            raise(3131, "The FROM clause of the statement has a syntax error.");
+        throw;
+    }
+}
+
+std::vector<ColumnInfo> tableColumns(SqliteConnection& c, const std::string& table)
+{
+    std::vector<ColumnInfo> cols;
+    auto s = c.prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)");
+    s->bindAll({table});
+    while (s->step())
+        cols.push_back(ColumnInfo{std::get<std::string>(s->column(0)),
+                                  FieldType::fromDeclared(std::get<std::string>(s->column(1))),
+                                  s->columnInt64(2) != 0});
+    return cols;
+}
+
+bool hasRowid(SqliteConnection& c, const std::string& table)
+{
+    try {
+        c.prepare("SELECT rowid FROM " + q(table) + " LIMIT 0");
+        return true;
+    } catch (const Error&) {
+        return false; // a WITHOUT ROWID table
+    }
+}
+
+RecordSource tableSource(SqliteConnection& c, const std::string& table, const std::vector<std::string>& only)
+{
+    RecordSource r;
+    r.from = q(table);
+    auto all = tableColumns(c, table);
+    if (only.empty()) {
+        r.columns = std::move(all);
+    } else {
+        for (const auto& name : only) {
+            auto it = std::find_if(all.begin(), all.end(),
+                                   [&](const ColumnInfo& ci) { return text::equalsNoCase(ci.name, name); });
+            if (it == all.end())
+                raise(3061, fmt::format("The statement names '{}', which is no field of the table '{}'.", name, table));
+            r.columns.push_back(*it);
+        }
+    }
+    r.updatable = !c.readOnly();
+    return r;
+}
+
+} // namespace
+
+RecordSource RecordSource::open(const std::shared_ptr<SqliteConnection>& c, const std::string& source, int type)
+{
+    const std::string s = text::trim(source);
+    if (s.empty())
+        raise(3450, "The record source is not defined.");
+    const std::string first = text::upper(s.substr(0, s.find(' ')));
+    for (const char* action : {"DELETE", "INSERT", "UPDATE", "CREATE", "DROP", "ALTER"})
+        if (first == action)
+            raise(3219, "The statement returns no records; run it with Execute.");
+    if (isSelect(s)) {
+        const Translation tr = SqlDialect::translate(s);
+        if (tr.kind != StatementKind::Select)
+            raise(3219, "The statement returns no records; run it with Execute.");
+        if (type == dbOpenTable)
+            raise(3219, "A table-type record set opens a table, not a statement.");
+        validate(*c, tr.text.sql, tr.fromBegin, tr.fromEnd);
+        std::string table;
+        if (type != dbOpenSnapshot && tr.shape.simple && c->tableExists(tr.shape.table, &table)
+            && hasRowid(*c, table)) {
+            RecordSource r = tableSource(*c, table, tr.shape.columns);
+            r.where = tr.shape.where;
+            r.orderBy = tr.shape.orderBy;
+            return r;
+        }
+        return materialise(c, tr.text, tr.fromBegin, tr.fromEnd);
+    }
+    std::string name = s;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    SqlDialect::checkName(name);
+    std::string stored;
+    if (c->tableExists(name, &stored)) {
+        if (type == dbOpenSnapshot || !hasRowid(*c, stored))
+            return materialise(c, SqlText{"SELECT * FROM " + q(stored), {}});
+        return tableSource(*c, stored, {});
+    }
+    if (c->viewExists(name, &stored)) {
+        if (type == dbOpenTable)
+            raise(3219, fmt::format("'{}' is a query; a table-type record set opens a table.", stored));
+        return materialise(c, SqlText{"SELECT * FROM " + q(stored), {}});
+    }
+    if (type == dbOpenTable)
+        raise(3011, fmt::format("There is no table named '{}'.", name));
+    raise(3078, fmt::format("There is no table or query named '{}'.", name));
+}
+
+RecordSource RecordSource::materialise(const std::shared_ptr<SqliteConnection>& c, const SqlText& select,
+                                       int fromBegin, int fromEnd)
+{
+    static std::atomic<int> counter{0};
+    validate(*c, select.sql, fromBegin, fromEnd);
+    const std::string tempName = fmt::format("qv_snapshot_{}", ++counter);
+    RecordSource r;
+    r.from = "temp." + q(tempName);
+    std::string create = "CREATE TEMP TABLE " + q(tempName) + " (";
+    {
+        auto s = c->prepare(select.sql);
+        for (int i = 0; i < s->columnCount(); ++i) {
+            std::string name = s->columnName(i);
+            // Duplicate names (a join of two tables with an ID each) get a suffix.
+            const std::string base = name;
+            for (int k = 1; std::any_of(r.columns.begin(), r.columns.end(),
+                                        [&](const ColumnInfo& ci) { return text::equalsNoCase(ci.name, name); });
+                 ++k)
+                name = fmt::format("{}:{}", base, k);
+            const std::string decl = s->columnDeclType(i);
+            r.columns.push_back(ColumnInfo{name, FieldType::fromDeclared(decl), false});
+            create += (i ? ", " : "") + q(name) + (decl.empty() ? "" : " " + decl);
+        }
+    }
+    create += ")";
+    c->exec(create);
+    r.keys = std::make_shared<Keyset>();
+    r.keys->ownTemporaryTable(c, r.from);
+    {
+        auto ins = c->prepare("INSERT INTO " + r.from + " " + select.sql);
+        ins->bindAll(select.params);
+        ins->step();
+    }
+    r.orderBy.sql = "rowid";
+    r.updatable = false;
+    return r;
+}
+
+void RecordSource::load(SqliteConnection& c)
+{
+    if (!keys)
+        keys = std::make_shared<Keyset>();
+    keys->clear();
+    SqlText sql{"SELECT rowid FROM " + from, {}};
+    if (!where.empty()) {
+        sql.append(" WHERE ");
+        sql.append(where);
+    }
+    if (!orderBy.empty()) {
+        sql.append(" ORDER BY ");
+        sql.append(orderBy);
+    }
+    auto s = c.prepare(sql.sql);
+    s->bindAll(sql.params);
+    while (s->step())
+        keys->push(s->columnInt64(0));
+}
+
+std::string RecordSource::rowSql() const
+{
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + q(columns[i].name);
+    return sql + " FROM " + from + " WHERE rowid = ?1";
+}
+
+SqlText RecordSource::selectAll() const
+{
+    SqlText sql{"SELECT ", {}};
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql.sql += (i ? ", " : "") + q(columns[i].name);
+    sql.append(" FROM " + from);
+    if (!where.empty()) {
+        sql.append(" WHERE ");
+        sql.append(where);
+    }
+    if (!orderBy.empty()) {
+        sql.append(" ORDER BY ");
+        sql.append(orderBy);
+    }
+    return sql;
+}
+
+SqlText RecordSource::criterion(SqliteConnection& c, const std::string& text) const
+{
+    if (text::trim(text).empty())
+        raise(3001, "The criterion is empty.");
+    SqlText e;
+    try {
+        e = SqlDialect::expression(text);
+        // Only the record set's own fields may be named, not every column of its table.
+        std::string fields;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            fields += (i ? ", " : "") + q(columns[i].name);
+        c.prepare("SELECT 1 FROM (SELECT " + fields + " FROM " + from + ") WHERE (" + e.sql + ")");
+    } catch (const Error& err) {
+        if (err.number() == 3061) {
+            const std::string& d = err.description();
+            const auto a = d.find('\''), b = d.find('\'', a + 1);
+            const std::string name = a != std::string::npos && b != std::string::npos ? d.substr(a + 1, b - a - 1) : text;
+            raise(3070, fmt::format("The criterion names '{}', which is no field of the record set.", name));
+        }
+        if (err.number() == 3075)
+            raise(3077, fmt::format("The criterion '{}' has a syntax error.", text));
+        throw;
+    }
+    return e;
+}
+
+RecordSource RecordSource::filtered(const std::shared_ptr<SqliteConnection>& c, const std::string& crit,
+                                    bool snapshot) const
+{
+    const SqlText e = criterion(*c, crit);
+    RecordSource r = *this;
+    r.keys.reset();
+    SqlText w;
+    if (!where.empty()) {
+        w.append("(");
+        w.append(where);
+        w.append(") AND ");
+    }
+    w.append("(");
+    w.append(e);
+    w.append(")");
+    r.where = w;
+    const bool temporary = from.rfind("temp.", 0) == 0;
+    if (snapshot || temporary)
+        return materialise(c, r.selectAll());
+    return r;
+}
+
+} // namespace qvkm

@@ -1,0 +1,54 @@
+#pragma once
+// What a record set reads: one table (or a snapshot's temporary table) with the fields, the
+// WHERE and the ORDER BY of its source. Built from a table name, a view name or a SELECT;
+// a SELECT that is not a plain single-table read (joins, aggregates, DISTINCT, expressions,
+// views) is materialised into a temporary table and becomes a read-only snapshot.
+#include "quorvex/engine/FieldType.h"
+#include "quorvex/engine/Keyset.h"
+#include "quorvex/engine/SqlDialect.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvkm {
+
+class SqliteConnection;
+
+struct ColumnInfo {
+    std::string name;
+    DeclaredType type;
+    bool required = false;
+};
+
+struct RecordSource {
+    std::string from; // quoted table name, schema-qualified for a snapshot
+    std::vector<ColumnInfo> columns;
+    SqlText where;
+    SqlText orderBy;
+    bool updatable = false;
+    std::shared_ptr<Keyset> keys; // filled by load()
+
+    // Analyses source (a name or a SELECT) for OpenRecordset type (1 table, 2 dynaset,
+    // 4 snapshot). Errors: 3450 empty source, 3078 unknown name, 3011 unknown table for type 1,
+    // 3061 unknown field, 3131 syntax error in FROM, 3125 invalid name, 3219 an action query.
+    static RecordSource open(const std::shared_ptr<SqliteConnection>& c, const std::string& source, int type);
+    // The rows of this source that also meet criterion, as a new source (a dynaset stays a
+    // dynaset unless snapshot is asked for).
+    RecordSource filtered(const std::shared_ptr<SqliteConnection>& c, const std::string& criterion,
+                          bool snapshot) const;
+
+    // Runs the key query and fills keys.
+    void load(SqliteConnection& c);
+    // The SELECT of the fields of one row by key.
+    std::string rowSql() const;
+    // SELECT of the rows in order, every field (used to materialise a snapshot).
+    SqlText selectAll() const;
+    // Translates a criterion for this source: 3070 for an unknown field, 3077 syntax error.
+    SqlText criterion(SqliteConnection& c, const std::string& text) const;
+
+    static RecordSource materialise(const std::shared_ptr<SqliteConnection>& c, const SqlText& select,
+                                    int fromBegin = -1, int fromEnd = -1);
+};
+
+} // namespace qvkm

@@ -1,0 +1,589 @@
+#include "quorvex/engine/Recordset.h"
+
+#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/Statement.h"
+#include "quorvex/base/Error.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace qvkm {
+
+namespace {
+
+std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
+
+[[noreturn]] void noCurrentRecord() { raise(3021, "There is no current record."); }
+[[noreturn]] void recordDeleted() { raise(3167, "The record was deleted."); }
+
+} // namespace
+
+Recordset::Recordset(std::shared_ptr<SqliteConnection> c, RecordSource source, int type)
+    : conn_(std::move(c)), source_(std::move(source)), type_(type)
+{
+}
+
+Recordset::~Recordset() = default;
+
+std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<SqliteConnection> c, RecordSource source, int type)
+{
+    if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot && type != 8)
+        raise(3001, fmt::format("{} is not a record set type.", type));
+    if (!source.updatable)
+        type = dbOpenSnapshot;
+    std::shared_ptr<Recordset> rs(new Recordset(c, std::move(source), type));
+    rs->source_.load(*c);
+    rs->init();
+    rs->pos_ = rs->RecordCount() > 0 ? 0 : -1;
+    return rs;
+}
+
+void Recordset::init()
+{
+    fields_ = std::make_shared<qvkm::Fields>(std::weak_ptr<TableDef>{}, true);
+    for (std::size_t i = 0; i < source_.columns.size(); ++i) {
+        const ColumnInfo& ci = source_.columns[i];
+        auto f = std::make_shared<Field>(ci.name, ci.type.type, ci.type.size);
+        f->setDeclared(ci.type);
+        f->setRequired(ci.required);
+        f->attachToRecordset(weak_from_this(), static_cast<int>(i));
+        fields_->items().push_back(std::move(f));
+    }
+    rowStmt_ = conn_->prepare(source_.rowSql());
+    std::string sql = source_.rowSql();
+    sql = "SELECT rowid, " + sql.substr(7, sql.size() - 7 - std::string(" WHERE rowid = ?1").size()) + " WHERE rowid IN (";
+    for (std::size_t i = 0; i < pageSize; ++i)
+        sql += i ? ", ?" : "?";
+    pageStmt_ = conn_->prepare(sql + ")");
+}
+
+void Recordset::checkOpen() const
+{
+    if (closed_)
+        raise(3420, "The record set was closed.");
+    conn_->handle(); // 3420 when the database was closed
+}
+
+std::shared_ptr<qvkm::Fields> Recordset::Fields() const
+{
+    checkOpen();
+    return fields_;
+}
+
+std::shared_ptr<Field> Recordset::Fields(const std::string& name) const { return Fields()->Item(name); }
+std::shared_ptr<Field> Recordset::Fields(int index) const { return Fields()->Item(index); }
+
+long Recordset::RecordCount() const
+{
+    checkOpen();
+    return static_cast<long>(source_.keys->size());
+}
+
+bool Recordset::hasCurrent() const { return pos_ >= 0 && pos_ < static_cast<long>(source_.keys->size()); }
+
+void Recordset::requireCurrent() const
+{
+    checkOpen();
+    if (!hasCurrent())
+        noCurrentRecord();
+}
+
+bool Recordset::Eof() const
+{
+    checkOpen();
+    return source_.keys->size() == 0 || pos_ >= static_cast<long>(source_.keys->size());
+}
+
+bool Recordset::Bof() const
+{
+    checkOpen();
+    return source_.keys->size() == 0 || pos_ < 0;
+}
+
+long Recordset::AbsolutePosition() const
+{
+    checkOpen();
+    return hasCurrent() && editMode_ != dbEditAdd ? pos_ : -1;
+}
+
+void Recordset::setAbsolutePosition(long position)
+{
+    checkOpen();
+    if (position < 0 || position >= RecordCount())
+        raise(3001, fmt::format("There is no record at position {}.", position));
+    moveTo(position);
+}
+
+Variant Recordset::Bookmark() const
+{
+    requireCurrent();
+    return Variant(static_cast<std::int64_t>(pos_));
+}
+
+void Recordset::setBookmark(const Variant& bookmark)
+{
+    checkOpen();
+    long p = -1;
+    if (bookmark.isNumeric() && !bookmark.isNull()) {
+        const double d = bookmark.toDouble();
+        if (d >= 0 && d < static_cast<double>(RecordCount()) && d == static_cast<double>(static_cast<long>(d)))
+            p = static_cast<long>(d);
+    }
+    if (p < 0)
+        raise(3159, "That is not a bookmark of this record set.");
+    moveTo(p);
+}
+
+Variant Recordset::LastModified() const
+{
+    checkOpen();
+    if (lastModified_ < 0)
+        noCurrentRecord();
+    return Variant(static_cast<std::int64_t>(lastModified_));
+}
+
+void Recordset::notify()
+{
+    auto copy = listeners_; // a listener may add or remove listeners
+    for (auto& [token, f] : copy)
+        if (f)
+            f();
+}
+
+void Recordset::moveTo(long pos)
+{
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    pos_ = pos;
+    if (pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size()))
+        dropPage();
+    notify();
+}
+
+void Recordset::MoveFirst()
+{
+    checkOpen();
+    if (RecordCount() == 0)
+        noCurrentRecord();
+    moveTo(0);
+}
+
+void Recordset::MoveLast()
+{
+    checkOpen();
+    if (RecordCount() == 0)
+        noCurrentRecord();
+    moveTo(RecordCount() - 1);
+}
+
+void Recordset::MoveNext()
+{
+    if (Eof())
+        noCurrentRecord();
+    moveTo(pos_ + 1);
+}
+
+void Recordset::MovePrevious()
+{
+    if (Bof())
+        noCurrentRecord();
+    moveTo(pos_ - 1);
+}
+
+void Recordset::Move(long rows)
+{
+    checkOpen();
+    const long n = RecordCount();
+    if (n == 0 || (rows == 0 && !hasCurrent()) || (pos_ < 0 && rows < 0) || (pos_ >= n && rows > 0))
+        noCurrentRecord();
+    long target = pos_ + rows;
+    if (target < 0)
+        target = -1;
+    if (target > n)
+        target = n;
+    moveTo(target);
+}
+
+bool Recordset::readRow(std::int64_t key, SqlRow& row)
+{
+    rowStmt_->bindAll({key});
+    const bool found = rowStmt_->step();
+    if (found) {
+        row.resize(source_.columns.size());
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = rowStmt_->column(static_cast<int>(i));
+    }
+    rowStmt_->reset(); // an open read would block schema changes and writers' checkpoints
+    return found;
+}
+
+const SqlRow* Recordset::currentRow()
+{
+    requireCurrent();
+    const Keyset& keys = *source_.keys;
+    if (keys.isHole(static_cast<std::size_t>(pos_)))
+        return nullptr;
+    if (pageStart_ < 0 || pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size())) {
+        // One statement reads the rows of the next pageSize keys.
+        const std::size_t n = pos_ == lastRead_ + 1 ? std::min(pageSize, keys.size() - static_cast<std::size_t>(pos_)) : 1;
+        if (n == 1) {
+            page_.assign(1, SqlRow{});
+            pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
+            pageStart_ = pos_;
+            lastRead_ = pos_;
+            return pageFound_[0] ? &page_[0] : nullptr;
+        }
+        std::vector<SqlValue> params(pageSize);
+        for (std::size_t i = 0; i < n; ++i)
+            params[i] = keys.key(static_cast<std::size_t>(pos_) + i);
+        pageStmt_->bindAll(params);
+        std::unordered_map<std::int64_t, SqlRow> rows;
+        while (pageStmt_->step()) {
+            SqlRow row(source_.columns.size());
+            for (std::size_t c = 0; c < row.size(); ++c)
+                row[c] = pageStmt_->column(static_cast<int>(c + 1));
+            rows.emplace(pageStmt_->columnInt64(0), std::move(row));
+        }
+        pageStmt_->reset();
+        page_.assign(n, SqlRow{});
+        pageFound_.assign(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t p = static_cast<std::size_t>(pos_) + i;
+            auto it = rows.find(keys.key(p));
+            if (it != rows.end() && !keys.isHole(p)) {
+                page_[i] = it->second;
+                pageFound_[i] = true;
+            }
+        }
+        pageStart_ = pos_;
+    }
+    lastRead_ = pos_;
+    const auto i = static_cast<std::size_t>(pos_ - pageStart_);
+    return pageFound_[i] ? &page_[i] : nullptr;
+}
+
+Variant Recordset::fieldValue(int index)
+{
+    checkOpen();
+    const auto i = static_cast<std::size_t>(index);
+    if (editMode_ != dbEditNone)
+        return FieldType::toVariant(buffer_[i], source_.columns[i].type);
+    const SqlRow* row = currentRow();
+    if (!row)
+        recordDeleted();
+    return FieldType::toVariant((*row)[i], source_.columns[i].type);
+}
+
+void Recordset::setFieldValue(int index, const Variant& v)
+{
+    checkOpen();
+    if (editMode_ == dbEditNone)
+        raise(3020, "Call Edit or AddNew before assigning a field.");
+    const auto i = static_cast<std::size_t>(index);
+    buffer_[i] = FieldType::fromVariant(v, source_.columns[i].type, source_.columns[i].name);
+    assigned_[i] = true;
+}
+
+void Recordset::checkUpdatable() const
+{
+    checkOpen();
+    if (!source_.updatable)
+        raise(3027, "The record set is read-only; it cannot be changed.");
+}
+
+void Recordset::Edit()
+{
+    checkUpdatable();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    requireCurrent();
+    if (source_.keys->isHole(static_cast<std::size_t>(pos_)))
+        recordDeleted();
+    // The stored row, read afresh: it is the base of the conflict check.
+    dropPage();
+    if (!readRow(source_.keys->key(static_cast<std::size_t>(pos_)), original_))
+        recordDeleted();
+    buffer_ = original_;
+    assigned_.assign(buffer_.size(), false);
+    editPos_ = pos_;
+    editMode_ = dbEditInProgress;
+}
+
+void Recordset::AddNew()
+{
+    checkUpdatable();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    buffer_.assign(source_.columns.size(), std::monostate{});
+    assigned_.assign(buffer_.size(), false);
+    editPos_ = pos_;
+    editMode_ = dbEditAdd;
+}
+
+void Recordset::CancelUpdate()
+{
+    checkOpen();
+    if (editMode_ == dbEditNone)
+        raise(3020, "There is no Edit or AddNew to cancel.");
+    editMode_ = dbEditNone;
+    buffer_.clear();
+    original_.clear();
+    assigned_.clear();
+    dropPage();
+}
+
+void Recordset::Update()
+{
+    checkOpen();
+    if (editMode_ == dbEditNone)
+        raise(3020, "Update needs Edit or AddNew first.");
+    const auto& cols = source_.columns;
+    if (editMode_ == dbEditAdd) {
+        std::string names, marks;
+        std::vector<SqlValue> values;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (assigned_[i]) {
+                names += (values.empty() ? "" : ", ") + q(cols[i].name);
+                marks += values.empty() ? "?" : ", ?";
+                values.push_back(buffer_[i]);
+            }
+        const std::string sql = values.empty()
+                                    ? "INSERT INTO " + source_.from + " DEFAULT VALUES"
+                                    : "INSERT INTO " + source_.from + " (" + names + ") VALUES (" + marks + ")";
+        Statement& s = conn_->cached(sql);
+        s.bindAll(values);
+        s.step();
+        s.reset();
+        source_.keys->push(conn_->lastInsertRowid());
+        lastModified_ = RecordCount() - 1;
+        editMode_ = dbEditNone;
+        // The current record is the one that was current before AddNew.
+        pos_ = editPos_;
+        dropPage();
+        notify();
+        return;
+    }
+    const std::int64_t key = source_.keys->key(static_cast<std::size_t>(editPos_));
+    std::string set;
+    std::vector<SqlValue> values;
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (assigned_[i]) {
+            set += (values.empty() ? "" : ", ") + q(cols[i].name) + " = ?";
+            values.push_back(buffer_[i]);
+        }
+    if (!values.empty()) {
+        // Optimistic: the row is written only if every field still holds what Edit read.
+        std::string where = " WHERE rowid = ?";
+        values.emplace_back(key);
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            where += " AND " + q(cols[i].name) + " IS ?";
+            values.push_back(original_[i]);
+        }
+        Statement& s = conn_->cached("UPDATE " + source_.from + " SET " + set + where);
+        s.bindAll(values);
+        s.step();
+        s.reset();
+        if (conn_->changes() == 0) {
+            SqlRow row;
+            if (!readRow(key, row))
+                recordDeleted();
+            raise(3197, "Another user changed the record since you started editing it; your "
+                        "changes were not saved.");
+        }
+    }
+    lastModified_ = editPos_;
+    editMode_ = dbEditNone;
+    dropPage();
+}
+
+void Recordset::Delete()
+{
+    checkUpdatable();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    requireCurrent();
+    if (source_.keys->isHole(static_cast<std::size_t>(pos_)))
+        recordDeleted();
+    Statement& s = conn_->cached("DELETE FROM " + source_.from + " WHERE rowid = ?");
+    s.bindAll({source_.keys->key(static_cast<std::size_t>(pos_))});
+    s.step();
+    s.reset();
+    if (conn_->changes() == 0)
+        recordDeleted();
+    source_.keys->markHole(static_cast<std::size_t>(pos_));
+    dropPage();
+}
+
+void Recordset::Close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    listeners_.clear();
+    editMode_ = dbEditNone;
+    rowStmt_.reset();
+}
+
+int Recordset::addRepositionListener(std::function<void()> listener)
+{
+    const int token = nextToken_++;
+    listeners_.emplace(token, std::move(listener));
+    return token;
+}
+
+void Recordset::removeRepositionListener(int token) { listeners_.erase(token); }
+
+std::shared_ptr<Recordset> Recordset::Clone()
+{
+    checkOpen();
+    std::shared_ptr<Recordset> rs(new Recordset(conn_, source_, type_));
+    rs->init();
+    rs->pos_ = -1;
+    return rs;
+}
+
+std::shared_ptr<Recordset> Recordset::OpenRecordset(int type)
+{
+    checkOpen();
+    if (filter_.empty()) {
+        RecordSource copy = source_;
+        copy.keys.reset();
+        if (type == dbOpenSnapshot && source_.updatable)
+            copy = RecordSource::materialise(conn_, source_.selectAll());
+        else if (source_.from.rfind("temp.", 0) == 0)
+            copy = RecordSource::materialise(conn_, source_.selectAll());
+        return open(conn_, std::move(copy), type);
+    }
+    return open(conn_, source_.filtered(conn_, filter_, type == dbOpenSnapshot), type);
+}
+
+void Recordset::Requery()
+{
+    checkOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    if (source_.from.rfind("temp.", 0) != 0) {
+        auto fresh = std::make_shared<Keyset>();
+        source_.keys = fresh; // clones keep the old keyset
+        source_.load(*conn_);
+    }
+    moveTo(RecordCount() > 0 ? 0 : -1);
+}
+
+std::size_t Recordset::keysetBytes() const { return source_.keys->memoryBytes(); }
+
+// ---- finding ----
+
+void Recordset::FindFirst(const std::string& c) { find(c, Direction::First); }
+void Recordset::FindLast(const std::string& c) { find(c, Direction::Last); }
+void Recordset::FindNext(const std::string& c) { find(c, Direction::Next); }
+void Recordset::FindPrevious(const std::string& c) { find(c, Direction::Previous); }
+
+void Recordset::find(const std::string& criteria, Direction d)
+{
+    checkOpen();
+    if (criteria != lastCriterion_ || lastCriterion_.empty()) {
+        lastCriterionSql_ = source_.criterion(*conn_, criteria);
+        lastCriterion_ = criteria;
+    }
+    const SqlText crit = lastCriterionSql_;
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    const std::optional<long> found = source_.keys->ascending() ? findAscending(crit, d) : findAny(crit, d);
+    noMatch_ = !found;
+    if (found)
+        moveTo(*found);
+}
+
+// Keys in ascending order: SQLite walks the table in rowid order from the current key and
+// stops at the first match, so a match near the start costs almost nothing.
+std::optional<long> Recordset::findAscending(const SqlText& crit, Direction d)
+{
+    Keyset& keys = *source_.keys;
+    const long n = static_cast<long>(keys.size());
+    const bool forward = d == Direction::First || d == Direction::Next;
+    std::int64_t bound = forward ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    if (d == Direction::Next || d == Direction::Previous) {
+        if ((d == Direction::Next && pos_ >= n) || (d == Direction::Previous && pos_ < 0))
+            return std::nullopt;
+        if (hasCurrent())
+            bound = keys.key(static_cast<std::size_t>(pos_));
+    }
+    SqlText sql{"SELECT rowid FROM " + source_.from + " WHERE (", {}};
+    sql.append(crit);
+    sql.append(")");
+    if (!source_.where.empty()) {
+        sql.append(" AND (");
+        sql.append(source_.where);
+        sql.append(")");
+    }
+    sql.append(forward ? " AND rowid > ? ORDER BY rowid LIMIT 1" : " AND rowid < ? ORDER BY rowid DESC LIMIT 1");
+    Statement& s = conn_->cached(sql.sql);
+    for (;;) {
+        auto params = sql.params;
+        params.emplace_back(bound);
+        s.bindAll(params);
+        const bool hit = s.step();
+        const std::int64_t key = hit ? s.columnInt64(0) : 0;
+        s.reset();
+        if (!hit)
+            return std::nullopt;
+        // A row that is not in the keyset (inserted by someone else) or a deleted one: search on
+        // past it.
+        const auto at = keys.positionsOf(key);
+        if (!at.empty() && !keys.isHole(at.front()))
+            return static_cast<long>(at.front());
+        bound = key;
+    }
+}
+
+// Keys in any order (an ORDER BY): one query for every matching key, each mapped to its
+// position through the key index; the nearest position in the search direction wins.
+std::optional<long> Recordset::findAny(const SqlText& crit, Direction d)
+{
+    Keyset& keys = *source_.keys;
+    SqlText sql{"SELECT rowid FROM " + source_.from + " WHERE (", {}};
+    sql.append(crit);
+    sql.append(")");
+    if (!source_.where.empty()) {
+        sql.append(" AND (");
+        sql.append(source_.where);
+        sql.append(")");
+    }
+    Statement& s = conn_->cached(sql.sql);
+    s.bindAll(sql.params);
+    std::optional<long> best;
+    const long cur = pos_;
+    while (s.step()) {
+        for (std::size_t p : keys.positionsOf(s.columnInt64(0))) {
+            const long lp = static_cast<long>(p);
+            if (keys.isHole(p))
+                continue;
+            switch (d) {
+            case Direction::First:
+                if (!best || lp < *best)
+                    best = lp;
+                break;
+            case Direction::Last:
+                if (!best || lp > *best)
+                    best = lp;
+                break;
+            case Direction::Next:
+                if (lp > cur && (!best || lp < *best))
+                    best = lp;
+                break;
+            case Direction::Previous:
+                if (lp < cur && (!best || lp > *best))
+                    best = lp;
+                break;
+            }
+        }
+    }
+    s.reset();
+    return best;
+}
+
+} // namespace qvkm

@@ -1,0 +1,139 @@
+#pragma once
+// A record set: a dynaset (a keyset cursor over one table's rowids; rows are read on demand
+// by key, so moving anywhere is O(1)) or a snapshot (the rows materialised at opening,
+// read-only). Current record, BOF/EOF and errors follow the desktop engine:
+//   positions 0..RecordCount-1; BOF before the first, EOF after the last; both on an empty set;
+//   no current record: 3021; a row deleted (by this set, a clone or another user): 3167 until
+//   Requery; Update without Edit/AddNew: 3020; a read-only set: 3027.
+// RecordCount counts every key of the keyset, deleted rows included, so positions and
+// bookmarks stay stable until Requery. A row added through AddNew joins the end.
+// Bookmarks are the keyset position as a Long; valid in this set and its clones.
+#include "quorvex/engine/Fields.h"
+#include "quorvex/engine/RecordSource.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qvkm {
+
+class SqliteConnection;
+class Statement;
+
+enum RecordsetType : int { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4 };
+enum EditModeCode : int { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+
+class Recordset : public Object, public std::enable_shared_from_this<Recordset> {
+public:
+    static std::shared_ptr<Recordset> open(std::shared_ptr<SqliteConnection> c, RecordSource source, int type);
+    ~Recordset() override;
+
+    int Type() const { return type_; }
+    bool Updatable() const { return source_.updatable; }
+    std::shared_ptr<qvkm::Fields> Fields() const;
+    std::shared_ptr<Field> Fields(const std::string& name) const; // 3265 missing
+    std::shared_ptr<Field> Fields(int index) const;               // 3265 out of range
+
+    long RecordCount() const;
+    long AbsolutePosition() const; // -1 without a current record
+    void setAbsolutePosition(long position); // 3001 out of range
+    Variant Bookmark() const;                // 3021 without a current record
+    void setBookmark(const Variant& bookmark); // 3159 not a bookmark of this set
+    Variant LastModified() const;            // bookmark of the row last added or changed
+    bool Eof() const;
+    bool Bof() const;
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(long rows);
+
+    // Criteria run as SQL in the engine (3070 unknown field, 3077 syntax error). Without a
+    // match NoMatch is True and the current record stays.
+    void FindFirst(const std::string& criteria);
+    void FindLast(const std::string& criteria);
+    void FindNext(const std::string& criteria);
+    void FindPrevious(const std::string& criteria);
+    bool NoMatch() const { return noMatch_; }
+
+    const std::string& Filter() const { return filter_; }
+    void setFilter(const std::string& criteria) { filter_ = criteria; }
+    // A new record set of this set's rows that meet Filter (all rows when it is empty).
+    std::shared_ptr<Recordset> OpenRecordset(int type = dbOpenDynaset);
+    // A second cursor over the same keyset, without a current record until moved.
+    std::shared_ptr<Recordset> Clone();
+    // Runs the key query again: deleted rows leave, rows of other users join.
+    void Requery();
+
+    void Edit();
+    void AddNew();
+    // Edit: an optimistic write; when the stored row changed since Edit, 3197 and nothing is
+    // written. AddNew: inserts, the row joins the end of the keyset.
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    void Close();
+    int EditMode() const { return editMode_; }
+
+    // Called after every change of the current record (moves, finds, bookmarks, Requery,
+    // the Update of an AddNew). Returns a token for removeRepositionListener.
+    int addRepositionListener(std::function<void()> listener);
+    void removeRepositionListener(int token);
+
+    // Engine internals (Field).
+    Variant fieldValue(int index);
+    void setFieldValue(int index, const Variant& v);
+    std::size_t keysetBytes() const;
+
+private:
+    Recordset(std::shared_ptr<SqliteConnection> c, RecordSource source, int type);
+    void init();
+    void checkOpen() const;
+    bool hasCurrent() const;
+    void requireCurrent() const;
+    void moveTo(long pos); // cancels an edit, forgets the cached row, tells the listeners
+    void notify();
+    const SqlRow* currentRow(); // nullptr: the row is gone
+    bool readRow(std::int64_t key, SqlRow& row);
+    enum class Direction { First, Last, Next, Previous };
+    void find(const std::string& criteria, Direction d);
+    std::optional<long> findAscending(const SqlText& crit, Direction d);
+    std::optional<long> findAny(const SqlText& crit, Direction d);
+    void checkUpdatable() const;
+
+    std::shared_ptr<SqliteConnection> conn_;
+    RecordSource source_;
+    int type_;
+    std::shared_ptr<qvkm::Fields> fields_;
+    long pos_ = -1;
+    bool closed_ = false;
+    bool noMatch_ = false;
+    std::string filter_;
+    long lastModified_ = -1;
+
+    // Rows are read in pages of pageSize keys with one statement; a page is dropped when the
+    // current record leaves it or this set writes, so a record re-entered is read afresh.
+    static constexpr std::size_t pageSize = 40;
+    void dropPage() { pageStart_ = -1; }
+    long pageStart_ = -1;
+    long lastRead_ = -2; // a page is read only when reading goes on record by record
+    std::vector<SqlRow> page_;
+    std::vector<bool> pageFound_;
+
+    int editMode_ = dbEditNone;
+    long editPos_ = -1;
+    SqlRow original_;
+    SqlRow buffer_;
+    std::vector<bool> assigned_;
+
+    std::string lastCriterion_; // the last criterion, translated and checked once
+    SqlText lastCriterionSql_;
+    std::map<int, std::function<void()>> listeners_;
+    int nextToken_ = 1;
+    std::unique_ptr<Statement> rowStmt_; // declared last: finalized before the keyset goes
+    std::unique_ptr<Statement> pageStmt_;
+};
+
+} // namespace qvkm

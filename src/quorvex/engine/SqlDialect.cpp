@@ -1,0 +1,563 @@
+#include "quorvex/engine/SqlDialect.h"
+
+#include "quorvex/engine/FieldType.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+#include "quorvex/base/Variant.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace qvkm {
+
+void SqlText::append(const SqlText& other)
+{
+    sql += other.sql;
+    params.insert(params.end(), other.params.begin(), other.params.end());
+}
+
+namespace {
+
+enum class Tok { Word, Name, String, Date, Number, Op };
+
+struct Token {
+    Tok kind;
+    std::string text; // a word or operator as written; a name or text without its quotes
+    bool space = false; // blank before it in the source
+    int depth = 0;      // parentheses open before it
+};
+
+bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+
+[[noreturn]] void syntax(std::string_view what)
+{
+    raise(3075, fmt::format("Syntax error: {}.", what));
+}
+
+std::vector<Token> tokenize(std::string_view s)
+{
+    std::vector<Token> out;
+    std::size_t i = 0;
+    bool space = false;
+    int depth = 0;
+    auto push = [&](Tok k, std::string t) {
+        out.push_back(Token{k, std::move(t), space, depth});
+        space = false;
+    };
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c)) {
+            space = true;
+            ++i;
+        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            while (i < s.size() && s[i] != '\n')
+                ++i;
+            space = true;
+        } else if (c == '[' || c == '`') {
+            const char close = c == '[' ? ']' : '`';
+            const auto end = s.find(close, i + 1);
+            if (end == std::string_view::npos)
+                syntax(fmt::format("the name beginning '{}' is not closed", s.substr(i, 20)));
+            push(Tok::Name, std::string(s.substr(i + 1, end - i - 1)));
+            i = end + 1;
+        } else if (c == '\'' || c == '"') {
+            std::string value;
+            std::size_t j = i + 1;
+            for (;;) {
+                if (j >= s.size())
+                    syntax(fmt::format("the text beginning {} is not closed", s.substr(i, 20)));
+                if (s[j] == static_cast<char>(c)) {
+                    if (j + 1 < s.size() && s[j + 1] == static_cast<char>(c)) {
+                        value += static_cast<char>(c);
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                value += s[j++];
+            }
+            push(Tok::String, std::move(value));
+            i = j + 1;
+        } else if (c == '#') {
+            const auto end = s.find('#', i + 1);
+            if (end == std::string_view::npos)
+                syntax("a date literal is not closed with #");
+            push(Tok::Date, std::string(s.substr(i + 1, end - i - 1)));
+            i = end + 1;
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            std::size_t j = i;
+            while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.'))
+                ++j;
+            if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+                std::size_t k = j + 1;
+                if (k < s.size() && (s[k] == '+' || s[k] == '-'))
+                    ++k;
+                if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+                    j = k;
+                    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+                        ++j;
+                }
+            }
+            push(Tok::Number, std::string(s.substr(i, j - i)));
+            i = j;
+        } else if (isWordStart(c)) {
+            std::size_t j = i;
+            while (j < s.size() && isWordChar(static_cast<unsigned char>(s[j])))
+                ++j;
+            push(Tok::Word, std::string(s.substr(i, j - i)));
+            i = j;
+        } else {
+            static const char* twoChar[] = {"<>", "<=", ">=", "!=", "==", "||"};
+            std::string op(1, static_cast<char>(c));
+            for (const char* t : twoChar)
+                if (s.substr(i, 2) == t)
+                    op = t;
+            if (op == ")")
+                --depth;
+            push(Tok::Op, op);
+            if (op == "(")
+                ++depth;
+            i += op.size();
+        }
+    }
+    return out;
+}
+
+bool isWord(const Token& t, std::string_view w) { return t.kind == Tok::Word && text::equalsNoCase(t.text, w); }
+bool isOp(const Token& t, std::string_view o) { return t.kind == Tok::Op && t.text == o; }
+bool isNameLike(const Token& t) { return t.kind == Tok::Name || t.kind == Tok::Word; }
+bool isComparison(const Token& t)
+{
+    return t.kind == Tok::Op && (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" ||
+                                 t.text == "<=" || t.text == ">=" || t.text == "!=" || t.text == "==");
+}
+
+// Desktop LIKE pattern to SQLite: * and ? are the wildcards, [*] [?] [#] stand for themselves;
+// SQLite's own % and _ are escaped so that they match literally.
+std::string likePattern(std::string_view p, bool& escaped)
+{
+    std::string out;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == '[' && i + 2 < p.size() && p[i + 2] == ']' && (p[i + 1] == '*' || p[i + 1] == '?' || p[i + 1] == '#')) {
+            out += p[i + 1];
+            i += 2;
+        } else if (c == '*') {
+            out += '%';
+        } else if (c == '?') {
+            out += '_';
+        } else if (c == '%' || c == '_' || c == '\\') {
+            out += '\\';
+            out += c;
+            escaped = true;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// SQLite reserves words the desktop dialect leaves free for names (Nothing, Do, Action, Plan,
+// Rows ...). Such a word used as a name is quoted; the words both dialects use as keywords stay.
+bool reservedOnlyBySqlite(const Token& t, const Token* next)
+{
+    static const char* shared[] = {
+        "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CHECK", "COLLATE",
+        "COLUMN", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE",
+        "END", "ESCAPE", "EXCEPT", "EXISTS", "FOREIGN", "FROM", "FULL", "GROUP", "HAVING", "IN", "INDEX",
+        "INNER", "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LEFT", "LIKE", "LIMIT",
+        "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "OR", "ORDER", "OUTER", "PRIMARY", "REFERENCES",
+        "RIGHT", "SELECT", "SET", "TABLE", "THEN", "UNION", "UNIQUE", "UPDATE", "USING", "VALUES", "VIEW",
+        "WHEN", "WHERE", "TRUE", "FALSE"};
+    if (t.kind != Tok::Word || (next && isOp(*next, "(")))
+        return false;
+    if (!sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size())))
+        return false;
+    for (const char* w : shared)
+        if (text::equalsNoCase(t.text, w))
+            return false;
+    return true;
+}
+
+class Emitter {
+public:
+    Emitter(const std::vector<Token>& t, bool inlineLiterals) : t_(t), inline_(inlineLiterals) {}
+
+    void range(SqlText& out, std::size_t b, std::size_t e)
+    {
+        for (std::size_t i = b; i < e; ++i)
+            one(out, i);
+    }
+
+private:
+    // A plain (unqualified) field name directly compared with a #date# literal, either way round.
+    bool plainName(std::size_t i) const
+    {
+        return (t_[i].kind == Tok::Name || t_[i].kind == Tok::Word) && !(i > 0 && isOp(t_[i - 1], ".")) &&
+               !(i + 1 < t_.size() && isOp(t_[i + 1], "."));
+    }
+    bool comparedWithDate(std::size_t i) const
+    {
+        if (!plainName(i))
+            return false;
+        return (i + 2 < t_.size() && isComparison(t_[i + 1]) && t_[i + 2].kind == Tok::Date) ||
+               (i >= 2 && isComparison(t_[i - 1]) && t_[i - 2].kind == Tok::Date);
+    }
+    bool comparedWithName(std::size_t i) const
+    {
+        return (i + 2 < t_.size() && isComparison(t_[i + 1]) && plainName(i + 2)) ||
+               (i >= 2 && isComparison(t_[i - 1]) && plainName(i - 2));
+    }
+
+    void one(SqlText& out, std::size_t i)
+    {
+        const Token& k = t_[i];
+        if (k.space && !out.sql.empty() && out.sql.back() != ' ')
+            out.sql += ' ';
+        const Token* prev = i > 0 ? &t_[i - 1] : nullptr;
+        const Token* next = i + 1 < t_.size() ? &t_[i + 1] : nullptr;
+        switch (k.kind) {
+        case Tok::Word:
+            if ((text::equalsNoCase(k.text, "True") || text::equalsNoCase(k.text, "False"))
+                && !(next && isOp(*next, "(")) && !(prev && isOp(*prev, ".")))
+                out.sql += text::equalsNoCase(k.text, "True") ? "-1" : "0";
+            else if (comparedWithDate(i))
+                out.sql += "julianday(" + k.text + ")";
+            else if (!inline_ && reservedOnlyBySqlite(k, next))
+                out.sql += SqlDialect::quoteIdentifier(k.text);
+            else
+                out.sql += k.text;
+            break;
+        case Tok::Name:
+            SqlDialect::checkName(k.text);
+            if (comparedWithDate(i))
+                out.sql += "julianday(" + SqlDialect::quoteIdentifier(k.text) + ")";
+            else
+                out.sql += SqlDialect::quoteIdentifier(k.text);
+            break;
+        case Tok::String: {
+            std::string v = k.text;
+            bool escaped = false;
+            if (prev && isWord(*prev, "LIKE"))
+                v = likePattern(v, escaped);
+            literal(out, v);
+            if (escaped)
+                out.sql += " ESCAPE '\\'";
+            break;
+        }
+        case Tok::Date: {
+            const auto d = Date::parse(text::trim(k.text));
+            if (!d)
+                syntax(fmt::format("#{}# is not a date", k.text));
+            // Dates are stored as ISO text, with or without a time of midnight depending on the
+            // tool that wrote them; compared as day numbers, both forms of a date are equal.
+            if (comparedWithName(i)) {
+                out.sql += "julianday(";
+                literal(out, FieldType::isoText(*d));
+                out.sql += ")";
+            } else {
+                literal(out, FieldType::isoText(*d));
+            }
+            break;
+        }
+        case Tok::Number:
+            out.sql += k.text;
+            break;
+        case Tok::Op:
+            if (k.text == "&")
+                out.sql += "||";
+            else if (k.text == "+" && ((prev && prev->kind == Tok::String) || (next && next->kind == Tok::String)))
+                out.sql += "||";
+            else
+                out.sql += k.text;
+            break;
+        }
+    }
+
+    void literal(SqlText& out, const std::string& v)
+    {
+        if (inline_) {
+            out.sql += SqlDialect::quoteLiteral(v);
+        } else {
+            out.sql += '?';
+            out.params.emplace_back(v);
+        }
+    }
+
+    const std::vector<Token>& t_;
+    bool inline_;
+};
+
+// Index of the first top-level word w in [b, e), or e.
+std::size_t findTop(const std::vector<Token>& t, std::string_view w, std::size_t b, std::size_t e)
+{
+    for (std::size_t i = b; i < e; ++i)
+        if (t[i].depth == 0 && isWord(t[i], w))
+            return i;
+    return e;
+}
+
+std::size_t clauseEnd(const std::vector<Token>& t, std::size_t b)
+{
+    static const char* stops[] = {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "LIMIT"};
+    for (std::size_t i = b; i < t.size(); ++i)
+        if (t[i].depth == 0)
+            for (const char* s : stops)
+                if (isWord(t[i], s))
+                    return i;
+    return t.size();
+}
+
+void checkEmptyNames(const std::vector<Token>& t)
+{
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i].kind == Tok::Name && t[i].text.empty()) {
+            if (i > 0 && isWord(t[i - 1], "FROM"))
+                raise(3450, "The record source is not defined: the statement reads from an empty name.");
+            raise(3125, "'' is not a valid name.");
+        }
+}
+
+// Name a select-list item carries into an INSERT's target: its alias, or its field name.
+std::optional<std::string> itemName(const std::vector<Token>& t, std::size_t b, std::size_t e)
+{
+    if (e == b)
+        return std::nullopt;
+    if (e - b >= 2 && isWord(t[e - 2], "AS") && isNameLike(t[e - 1]))
+        return t[e - 1].text;
+    if (e - b == 1 && isNameLike(t[b]))
+        return t[b].text;
+    if (e - b == 3 && isNameLike(t[b]) && isOp(t[b + 1], ".") && isNameLike(t[b + 2]))
+        return t[b + 2].text;
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> splitTop(const std::vector<Token>& t, std::size_t b,
+                                                          std::size_t e)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> items;
+    std::size_t start = b;
+    const int base = b < t.size() ? t[b].depth : 0;
+    for (std::size_t i = b; i < e; ++i)
+        if (isOp(t[i], ",") && t[i].depth == base) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    items.emplace_back(start, e);
+    return items;
+}
+
+void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t from)
+{
+    SelectShape& sh = tr.shape;
+    const std::size_t n = t.size();
+    for (const char* w : {"DISTINCT", "GROUP", "HAVING", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "JOIN"})
+        if (findTop(t, w, 0, n) != n)
+            return;
+    const std::size_t fromEnd = clauseEnd(t, from + 1);
+    if (fromEnd != from + 2 || !isNameLike(t[from + 1]))
+        return; // several tables, an alias or a subquery
+    sh.table = t[from + 1].text;
+    std::size_t b = 1;
+    if (b < from && isWord(t[b], "ALL"))
+        ++b;
+    for (auto [ib, ie] : splitTop(t, b, from)) {
+        if (ie - ib == 1 && isOp(t[ib], "*"))
+            continue;
+        if (ie - ib == 3 && isNameLike(t[ib]) && isOp(t[ib + 1], ".") && text::equalsNoCase(t[ib].text, sh.table)) {
+            if (isOp(t[ib + 2], "*"))
+                continue;
+            if (isNameLike(t[ib + 2])) {
+                sh.columns.push_back(t[ib + 2].text);
+                continue;
+            }
+        }
+        if (ie - ib == 1 && isNameLike(t[ib])) {
+            sh.columns.push_back(t[ib].text);
+            continue;
+        }
+        sh.columns.clear();
+        return; // an expression or an alias: not a plain field
+    }
+    const std::size_t order = findTop(t, "ORDER", fromEnd, n);
+    Emitter em(t, false);
+    if (fromEnd < n && isWord(t[fromEnd], "WHERE"))
+        em.range(sh.where, fromEnd + 1, order);
+    else if (fromEnd != order)
+        return;
+    if (order < n) {
+        if (order + 1 >= n || !isWord(t[order + 1], "BY"))
+            return;
+        em.range(sh.orderBy, order + 2, n);
+    }
+    sh.simple = true;
+}
+
+Translation translateSelectInto(const std::vector<Token>& t, std::size_t into, std::size_t from)
+{
+    Translation tr;
+    tr.kind = StatementKind::SelectInto;
+    SelectIntoParts& p = tr.into;
+    const std::size_t n = t.size();
+    if (into + 1 >= from || !isNameLike(t[into + 1]) || from + 1 >= n)
+        syntax("SELECT ... INTO needs a target table and a source");
+    p.target = t[into + 1].text;
+    SqlDialect::checkName(p.target);
+    Emitter em(t, false);
+    em.range(p.list, 1, into);
+    if (p.list.sql.empty())
+        syntax("the select list is empty");
+    std::size_t rest = from + 2;
+    p.source = t[from + 1].text;
+    p.plainSource = isNameLike(t[from + 1]);
+    if (rest < n && isWord(t[rest], "IN")) {
+        if (rest + 1 >= n || t[rest + 1].kind != Tok::String)
+            syntax("IN must name a database file in quotes");
+        p.hasIn = true;
+        p.file = t[rest + 1].text;
+        rest += 2;
+        if (rest < n && t[rest].kind == Tok::String) {
+            p.connect = t[rest].text;
+            ++rest;
+        }
+    }
+    p.plainSource = p.plainSource && (rest == n || clauseEnd(t, rest) == rest);
+    if (p.hasIn && !p.plainSource)
+        syntax("a copy from another database reads one table");
+    em.range(p.rest, rest, n);
+    // The same statement without INTO, for a copy inside one database.
+    p.select.append("SELECT ");
+    p.select.append(p.list);
+    p.select.append(" FROM ");
+    em.range(p.select, from + 1, n);
+    return tr;
+}
+
+} // namespace
+
+std::string SqlDialect::quoteIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string SqlDialect::quoteLiteral(std::string_view v)
+{
+    std::string out = "'";
+    for (char c : v) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+bool SqlDialect::isValidName(std::string_view name)
+{
+    if (name.empty() || name.front() == ' ' || text::length(name) > 64)
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '.' || c == '!' || c == '`' || c == '[' || c == ']')
+            return false;
+    return true;
+}
+
+void SqlDialect::checkName(std::string_view name)
+{
+    if (!isValidName(name))
+        raise(3125, fmt::format("'{}' is not a valid name: a name has 1 to 64 characters, does not "
+                                "begin with a blank and holds no . ! ` [ ] or control characters.",
+                                name));
+}
+
+SqlText SqlDialect::expression(std::string_view text)
+{
+    const auto t = tokenize(text);
+    checkEmptyNames(t);
+    SqlText out;
+    Emitter(t, false).range(out, 0, t.size());
+    return out;
+}
+
+Translation SqlDialect::translate(std::string_view statement)
+{
+    auto t = tokenize(statement);
+    while (!t.empty() && isOp(t.back(), ";"))
+        t.pop_back();
+    if (t.empty())
+        raise(3075, "The statement is empty.");
+    checkEmptyNames(t);
+    const std::size_t n = t.size();
+    Translation tr;
+    const Token& first = t[0];
+    if (isWord(first, "SELECT")) {
+        const std::size_t from = findTop(t, "FROM", 0, n);
+        const std::size_t into = findTop(t, "INTO", 0, from);
+        if (into < from && from < n)
+            return translateSelectInto(t, into, from);
+        tr.kind = StatementKind::Select;
+        Emitter em(t, false);
+        em.range(tr.text, 0, from);
+        if (from < n) {
+            tr.fromBegin = static_cast<int>(tr.text.sql.size());
+            const std::size_t end = clauseEnd(t, from + 1);
+            em.range(tr.text, from, end);
+            tr.fromEnd = static_cast<int>(tr.text.sql.size());
+            em.range(tr.text, end, n);
+            analyseSelect(t, tr, from);
+        }
+        return tr;
+    }
+    if (isWord(first, "DELETE")) {
+        tr.kind = StatementKind::Delete;
+        const std::size_t from = findTop(t, "FROM", 0, n);
+        tr.text.sql = "DELETE";
+        // DELETE * FROM and DELETE [t].* FROM: SQLite takes no list there.
+        Emitter(t, false).range(tr.text, from, n);
+        return tr;
+    }
+    if (isWord(first, "INSERT")) {
+        tr.kind = StatementKind::Insert;
+        Emitter em(t, false);
+        if (n > 3 && isWord(t[1], "INTO") && isNameLike(t[2]) && isWord(t[3], "SELECT")) {
+            // Map the select list onto the target's fields by name, not by position.
+            const std::size_t from = findTop(t, "FROM", 4, n);
+            std::vector<std::string> names;
+            for (auto [b, e] : splitTop(t, 4, from)) {
+                auto name = itemName(t, b, e);
+                if (!name) {
+                    names.clear();
+                    break;
+                }
+                names.push_back(*name);
+            }
+            em.range(tr.text, 0, 3);
+            if (!names.empty()) {
+                tr.text.sql += " (";
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    tr.text.sql += (i ? "," : "") + quoteIdentifier(names[i]);
+                tr.text.sql += ")";
+            }
+            em.range(tr.text, 3, n);
+            return tr;
+        }
+        em.range(tr.text, 0, n);
+        return tr;
+    }
+    const bool definition = isWord(first, "CREATE") || isWord(first, "ALTER") || isWord(first, "DROP");
+    tr.kind = definition ? StatementKind::Definition
+              : isWord(first, "UPDATE") ? StatementKind::Update
+                                        : StatementKind::Other;
+    Emitter(t, definition).range(tr.text, 0, n);
+    return tr;
+}
+
+} // namespace qvkm

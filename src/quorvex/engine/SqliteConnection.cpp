@@ -1,0 +1,258 @@
+#include "quorvex/engine/SqliteConnection.h"
+
+#include "quorvex/base/Error.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace qvkm {
+
+namespace {
+
+thread_local int syntaxOffset = -1;
+
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
+
+std::string after(const std::string& s, const char* marker)
+{
+    const auto p = s.find(marker);
+    return p == std::string::npos ? std::string() : s.substr(p + std::char_traits<char>::length(marker));
+}
+
+void checkFolder(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path parent = fs::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !fs::is_directory(parent, ec))
+        raise(3044, fmt::format("The folder '{}' does not exist.", parent.string()));
+}
+
+// A double-quoted name that is no column must be an error (3061/3070), not silently a text:
+// the dialect writes every name in double quotes. Views of other tools that rely on the old
+// reading still load, as that setting stays on for definitions.
+void configure(sqlite3* db)
+{
+    sqlite3_busy_timeout(db, SqliteConnection::busyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+}
+
+} // namespace
+
+SqliteConnection::SqliteConnection(sqlite3* db, std::string path, bool readOnly)
+    : db_(db), path_(std::move(path)), readOnly_(readOnly)
+{
+}
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path, bool exclusive,
+                                                         bool readOnly)
+{
+    namespace fs = std::filesystem;
+    checkFolder(path);
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        raise(3024, fmt::format("The database file '{}' does not exist.", path));
+    if (fs::is_directory(path, ec))
+        raise(3024, fmt::format("'{}' is a folder, not a database file.", path));
+    sqlite3* db = nullptr;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, readOnly));
+    if (rc != SQLITE_OK)
+        raise(3051, fmt::format("The database file '{}' could not be opened.", path));
+    configure(db);
+    try {
+        // Reading the schema proves the file is a database.
+        c->exec("SELECT count(*) FROM sqlite_master");
+    } catch (const Error& e) {
+        if (e.number() == 3343)
+            raise(3343, fmt::format("'{}' is not a database file.", path));
+        throw;
+    }
+    if (exclusive)
+        c->exec("PRAGMA locking_mode=EXCLUSIVE");
+    if (!readOnly) {
+        try {
+            c->exec("PRAGMA journal_mode=WAL");
+        } catch (const Error& e) {
+            if (e.number() == 3260)
+                raise(3045, fmt::format("The database '{}' is in use by another user.", path));
+            throw;
+        }
+    }
+    return c;
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::create(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    checkFolder(path);
+    std::error_code ec;
+    if (fs::exists(path, ec))
+        raise(3204, fmt::format("The database '{}' exists already.", path));
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, false));
+    if (rc != SQLITE_OK)
+        raise(3051, fmt::format("The database file '{}' could not be created.", path));
+    configure(db);
+    c->exec("PRAGMA journal_mode=WAL");
+    return c;
+}
+
+sqlite3* SqliteConnection::handle() const
+{
+    if (!db_)
+        raise(3420, "The database was closed.");
+    return db_;
+}
+
+void SqliteConnection::close()
+{
+    cache_.clear();
+    if (db_) {
+        // close_v2 defers the release until statements still held by record sets finalize.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void SqliteConnection::exec(const std::string& sql)
+{
+    Statement s(handle(), sql);
+    while (s.step()) {
+    }
+}
+
+std::unique_ptr<Statement> SqliteConnection::prepare(const std::string& sql) const
+{
+    return std::make_unique<Statement>(handle(), sql);
+}
+
+Statement& SqliteConnection::cached(const std::string& sql)
+{
+    auto it = cache_.find(sql);
+    if (it == cache_.end())
+        it = cache_.emplace(sql, prepare(sql)).first;
+    it->second->reset();
+    return *it->second;
+}
+
+int SqliteConnection::changes() const { return sqlite3_changes(handle()); }
+std::int64_t SqliteConnection::lastInsertRowid() const { return sqlite3_last_insert_rowid(handle()); }
+bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(handle()) == 0; }
+
+bool SqliteConnection::schemaObjectExists(const char* type, const std::string& name, std::string* stored)
+{
+    Statement& s = cached("SELECT name FROM sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE");
+    s.bindAll({std::string(type), name});
+    const bool found = s.step();
+    if (found && stored)
+        *stored = std::get<std::string>(s.column(0));
+    s.reset();
+    return found;
+}
+
+bool SqliteConnection::tableExists(const std::string& name, std::string* stored)
+{
+    return schemaObjectExists("table", name, stored);
+}
+
+bool SqliteConnection::viewExists(const std::string& name, std::string* stored)
+{
+    return schemaObjectExists("view", name, stored);
+}
+
+int SqliteConnection::lastSyntaxErrorOffset() { return syntaxOffset; }
+
+void SqliteConnection::raiseError(sqlite3* db, int rc, int offset)
+{
+    const std::string msg = db ? sqlite3_errmsg(db) : "";
+    syntaxOffset = -1;
+    switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_ROWID:
+        raise(3022, "The change would create a duplicate value in a unique index or key ("
+                        + after(msg, "failed: ") + ").");
+    case SQLITE_CONSTRAINT_NOTNULL:
+        raise(3314, "The field " + after(msg, "failed: ") + " needs a value.");
+    case SQLITE_CONSTRAINT_CHECK:
+        raise(3317, "A validation rule of the table forbids these values (" + after(msg, "failed: ") + ").");
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        raise(3201, "The record refers to a related record that does not exist, or is referred to.");
+    case SQLITE_CONSTRAINT_DATATYPE:
+        raise(3421, "A value does not fit the data type of its field.");
+    default:
+        break;
+    }
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        raise(3260, "The data is locked by another user; try again later.");
+    case SQLITE_READONLY:
+        raise(3027, "The database is read-only; it cannot be changed.");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        raise(3343, "The file is not a database, or it is damaged.");
+    case SQLITE_CONSTRAINT:
+        raise(3317, "A rule of the table forbids these values.");
+    case SQLITE_MISMATCH:
+        raise(3421, "A value does not fit the data type of its field.");
+    case SQLITE_FULL:
+        raise(3035, "The disk or the database is full.");
+    default:
+        break;
+    }
+    if (startsWith(msg, "no such table: "))
+        raise(3078, fmt::format("There is no table or query named '{}'.", after(msg, "no such table: ")));
+    if (startsWith(msg, "no such column: "))
+        raise(3061, fmt::format("The statement names '{}', which is no field of its tables.",
+                                after(msg, "no such column: ")));
+    if (msg.find("has no column named ") != std::string::npos)
+        raise(3127, fmt::format("The table has no field named '{}'.", after(msg, "has no column named ")));
+    if (msg.find("syntax error") != std::string::npos || startsWith(msg, "unrecognized token")
+        || startsWith(msg, "incomplete input")) {
+        syntaxOffset = offset;
+        raise(3075, "The statement has a syntax error.");
+    }
+    if (startsWith(msg, "ambiguous column name: "))
+        raise(3079, fmt::format("The field '{}' belongs to more than one table of the statement.",
+                                after(msg, "ambiguous column name: ")));
+    if (msg.find("already exists") != std::string::npos)
+        raise(3010, "An object of that name exists already (" + msg + ").");
+    if (msg.find("duplicate column name: ") != std::string::npos)
+        raise(3191, fmt::format("The field '{}' is defined more than once.", after(msg, "duplicate column name: ")));
+    if (startsWith(msg, "no such function: "))
+        raise(3085, fmt::format("The function '{}' is not known.", after(msg, "no such function: ")));
+    raise(3000, "The database engine failed: " + msg + ".");
+}
+
+Transaction::Transaction(SqliteConnection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction()
+{
+    if (!done_) {
+        try {
+            c_.exec("ROLLBACK");
+        } catch (...) { // the connection may be gone; nothing more can be undone
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    c_.exec("COMMIT");
+    done_ = true;
+}
+
+} // namespace qvkm

@@ -1,0 +1,78 @@
+#pragma once
+// An open SQLite database: the one place that talks to the sqlite3 handle. Every database is
+// opened in WAL mode with a busy timeout, so several connections (other forms, other
+// processes) can read while one writes; writers wait up to busyTimeoutMs before failing.
+#include "quorvex/engine/Statement.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+
+namespace qvkm {
+
+class SqliteConnection {
+public:
+    static constexpr int busyTimeoutMs = 5000;
+
+    // Opens an existing file; never creates one. Errors: 3024 missing file, 3044 missing
+    // folder, 3343 not a database, 3045 locked by an exclusive user.
+    static std::shared_ptr<SqliteConnection> open(const std::string& path, bool exclusive, bool readOnly);
+    // Creates a new file; 3204 when it exists already, 3044 when its folder is missing.
+    static std::shared_ptr<SqliteConnection> create(const std::string& path);
+
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    bool isOpen() const { return db_ != nullptr; }
+    // Raises 3420 when the connection was closed.
+    sqlite3* handle() const;
+    void close();
+    bool readOnly() const { return readOnly_; }
+    const std::string& path() const { return path_; }
+
+    void exec(const std::string& sql);
+    std::unique_ptr<Statement> prepare(const std::string& sql) const;
+    // A statement kept for the connection's lifetime; reset it before use (bindAll does).
+    Statement& cached(const std::string& sql);
+    // Drops cached statements; needed before a schema change that they could block.
+    void clearCache() { cache_.clear(); }
+    int changes() const;
+    std::int64_t lastInsertRowid() const;
+    bool inTransaction() const;
+
+    // Schema questions asked often.
+    bool tableExists(const std::string& name, std::string* stored = nullptr); // tables only
+    bool viewExists(const std::string& name, std::string* stored = nullptr);
+
+    // Maps a SQLite failure to the engine's numbered error and throws it. offset is the byte
+    // position of a syntax error in the statement text, -1 when unknown.
+    [[noreturn]] static void raiseError(sqlite3* db, int rc, int offset = -1);
+    // Byte offset of the last syntax error raised on this thread (-1: none known).
+    static int lastSyntaxErrorOffset();
+
+private:
+    SqliteConnection(sqlite3* db, std::string path, bool readOnly);
+    bool schemaObjectExists(const char* type, const std::string& name, std::string* stored);
+
+    sqlite3* db_;
+    std::string path_;
+    bool readOnly_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+};
+
+// Runs statements inside one transaction; rolls back unless commit() was reached.
+class Transaction {
+public:
+    explicit Transaction(SqliteConnection& c);
+    ~Transaction();
+    void commit();
+
+private:
+    SqliteConnection& c_;
+    bool done_ = false;
+};
+
+} // namespace qvkm

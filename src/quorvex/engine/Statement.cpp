@@ -1,0 +1,111 @@
+#include "quorvex/engine/Statement.h"
+
+#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/base/Error.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+
+namespace qvkm {
+
+Statement::Statement(sqlite3* db, const std::string& sql) : db_(db), sql_(sql)
+{
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail);
+    if (rc != SQLITE_OK) {
+        const int offset = sqlite3_error_offset(db_);
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        SqliteConnection::raiseError(db_, rc, offset);
+    }
+    if (!stmt_) // only blanks or a comment
+        raise(3075, "The statement is empty.");
+    // One statement per call: text after it would otherwise be ignored without a word.
+    for (; tail && *tail; ++tail)
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            raise(3142, "There is more text after the end of the statement.");
+        }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bindAll(const std::vector<SqlValue>& values)
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bind(static_cast<int>(i + 1), values[i]);
+}
+
+void Statement::bind(int index, const SqlValue& value)
+{
+    int rc = SQLITE_OK;
+    if (const auto* i = std::get_if<std::int64_t>(&value))
+        rc = sqlite3_bind_int64(stmt_, index, *i);
+    else if (const auto* d = std::get_if<double>(&value))
+        rc = sqlite3_bind_double(stmt_, index, *d);
+    else if (const auto* s = std::get_if<std::string>(&value))
+        rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    else if (const auto* b = std::get_if<Blob>(&value))
+        rc = sqlite3_bind_blob(stmt_, index, b->bytes.data(), static_cast<int>(b->bytes.size()),
+                               SQLITE_TRANSIENT);
+    else
+        rc = sqlite3_bind_null(stmt_, index);
+    if (rc != SQLITE_OK)
+        SqliteConnection::raiseError(db_, rc);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const int extended = sqlite3_extended_errcode(db_);
+    sqlite3_reset(stmt_);
+    SqliteConnection::raiseError(db_, extended);
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+SqlValue Statement::column(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return std::int64_t{sqlite3_column_int64(stmt_, i)};
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, i);
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        return Blob{std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)))};
+    }
+    default:
+        return std::monostate{};
+    }
+}
+
+std::int64_t Statement::columnInt64(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+std::string Statement::columnName(int i) const
+{
+    const char* n = sqlite3_column_name(stmt_, i);
+    return n ? n : "";
+}
+
+std::string Statement::columnDeclType(int i) const
+{
+    const char* t = sqlite3_column_decltype(stmt_, i);
+    return t ? t : "";
+}
+
+} // namespace qvkm

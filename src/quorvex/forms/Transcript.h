@@ -1,0 +1,36 @@
+#pragma once
+// The record of a run: one entry per line, in the order things happened (message boxes,
+// events, programs started, the output of show, dump and call). Each entry is written to the
+// sink at once, so a run that stops early still leaves everything up to that point.
+#include "quorvex/base/Variant.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qvkm {
+
+class Transcript {
+public:
+    // sink may be null: the entries are only kept.
+    explicit Transcript(std::ostream* sink = nullptr) : sink_(sink) {}
+
+    // Adds one entry. Line breaks inside it are written as \n, so an entry stays one line.
+    void add(const std::string& entry);
+    const std::vector<std::string>& entries() const { return entries_; }
+    // The last entry; "" when there is none.
+    const std::string& last() const;
+
+    // A text in double quotes with \\, \", \n, \r, \t and other control characters (\xNN)
+    // escaped; every other byte (UTF-8 included) as it is.
+    static std::string quote(const std::string& text);
+    // A value as the transcript writes it: "text" quoted, True/False, numbers with "." as
+    // decimal point, Null, Empty, <object>.
+    static std::string value(const Variant& v);
+
+private:
+    std::ostream* sink_;
+    std::vector<std::string> entries_;
+};
+
+} // namespace qvkm

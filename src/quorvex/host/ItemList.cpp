@@ -1,0 +1,153 @@
+#include "quorvex/host/ItemList.h"
+
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+
+#include <algorithm>
+
+namespace qvkm {
+
+namespace {
+constexpr int InvalidArrayIndex = 381;
+
+int foldAscii(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// The first code point of s (0 for an empty text).
+int firstCodePoint(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    const std::string first = text::left(s, 1);
+    const auto c = static_cast<unsigned char>(first[0]);
+    if (first.size() == 1)
+        return c;
+    int cp = first.size() == 2 ? (c & 0x1F) : first.size() == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < first.size(); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(first[k]) & 0x3F);
+    return cp;
+}
+} // namespace
+
+void ItemList::check(int i, int error) const
+{
+    if (i < 0 || i >= count()) {
+        if (error == InvalidArrayIndex)
+            raise(error, "Invalid property array index");
+        raise(error);
+    }
+}
+
+const std::string& ItemList::text(int i) const
+{
+    check(i, InvalidArrayIndex);
+    return items_[static_cast<std::size_t>(i)].text;
+}
+
+void ItemList::setText(int i, std::string text)
+{
+    check(i, InvalidArrayIndex);
+    items_[static_cast<std::size_t>(i)].text = std::move(text);
+}
+
+std::int32_t ItemList::data(int i) const
+{
+    check(i, InvalidArrayIndex);
+    return items_[static_cast<std::size_t>(i)].data;
+}
+
+void ItemList::setData(int i, std::int32_t data)
+{
+    check(i, InvalidArrayIndex);
+    items_[static_cast<std::size_t>(i)].data = data;
+}
+
+bool ItemList::sortsBefore(std::string_view a, std::string_view b)
+{
+    const std::string la = text::lower(a), lb = text::lower(b);
+    if (la != lb)
+        return la < lb;
+    return a < b;
+}
+
+int ItemList::add(std::string text, int index, bool sorted)
+{
+    if (index < -1 || index > count())
+        raise(err::InvalidProcedureCall);
+    if (index == -1) {
+        if (sorted) {
+            // After every entry that does not sort after the new one: equal texts keep the
+            // order in which they were added.
+            auto it = std::upper_bound(items_.begin(), items_.end(), text,
+                                       [](const std::string& t, const Item& item) {
+                                           return sortsBefore(t, item.text);
+                                       });
+            index = static_cast<int>(it - items_.begin());
+        } else {
+            index = count();
+        }
+    }
+    items_.insert(items_.begin() + index, Item{std::move(text), 0});
+    return index;
+}
+
+void ItemList::remove(int i)
+{
+    check(i, err::InvalidProcedureCall);
+    items_.erase(items_.begin() + i);
+}
+
+int ItemList::sort(int follow)
+{
+    std::vector<std::pair<Item, bool>> tagged;
+    tagged.reserve(items_.size());
+    for (int i = 0; i < count(); ++i)
+        tagged.emplace_back(std::move(items_[static_cast<std::size_t>(i)]), i == follow);
+    std::stable_sort(tagged.begin(), tagged.end(), [](const auto& a, const auto& b) {
+        return sortsBefore(a.first.text, b.first.text);
+    });
+    int followed = -1;
+    for (std::size_t i = 0; i < tagged.size(); ++i) {
+        items_[i] = std::move(tagged[i].first);
+        if (tagged[i].second)
+            followed = static_cast<int>(i);
+    }
+    return followed;
+}
+
+int ItemList::findExact(std::string_view t, int from) const
+{
+    for (int i = std::max(from, 0); i < count(); ++i)
+        if (text::equalsNoCase(items_[static_cast<std::size_t>(i)].text, t))
+            return i;
+    return -1;
+}
+
+int ItemList::findNextByInitial(int codePoint, int after) const
+{
+    const int n = count();
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((after + k) % n + n) % n;
+        if (foldAscii(firstCodePoint(items_[static_cast<std::size_t>(i)].text)) == foldAscii(codePoint))
+            return i;
+    }
+    return -1;
+}
+
+int ItemList::add(std::string text, int index, bool sorted, int& selected)
+{
+    const int at = add(std::move(text), index, sorted);
+    if (selected >= at)
+        ++selected;
+    return at;
+}
+
+void ItemList::remove(int i, int& selected)
+{
+    remove(i);
+    if (selected == i)
+        selected = -1;
+    else if (selected > i)
+        --selected;
+}
+
+} // namespace qvkm

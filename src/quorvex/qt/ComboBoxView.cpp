@@ -1,0 +1,199 @@
+#include "quorvex/qt/ComboBoxView.h"
+
+#include "quorvex/host/ComboBox.h"
+#include "quorvex/qt/QtConvert.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace qvkm::qt {
+
+namespace {
+
+// Lets the view decide when the list opens and closes.
+class ModelComboBox : public QComboBox {
+public:
+    ModelComboBox(ComboBoxView& view, QWidget* parent) : QComboBox(parent), view_(view) {}
+    void showPopup() override
+    {
+        if (opening_)
+            QComboBox::showPopup();
+        else
+            view_.popupRequested();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (!closing_)
+            view_.popupHidden();
+    }
+    void openList()
+    {
+        opening_ = true;
+        QComboBox::showPopup();
+        opening_ = false;
+    }
+    void closeList()
+    {
+        closing_ = true;
+        QComboBox::hidePopup();
+        closing_ = false;
+    }
+    bool listShown() const { return view() && view()->isVisible(); }
+
+private:
+    ComboBoxView& view_;
+    bool opening_ = false;
+    bool closing_ = false;
+};
+
+} // namespace
+
+ComboBoxView::ComboBoxView(ComboBox& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), box_(model), combo_(new ModelComboBox(*this, parent))
+{
+    combo_->setInsertPolicy(QComboBox::NoInsert);
+    combo_->setMaxVisibleItems(ComboBox::ListRows);
+    QObject::connect(combo_, &QComboBox::activated, combo_, [this](int row) {
+        // A pick is made in the list the model opened. Qt also reports one of its own when the
+        // editable text loses the focus matching an entry: that is no person's pick, and the
+        // model's state is shown again.
+        if (!box_.DroppedDown()) {
+            markDirty();
+            return;
+        }
+        picked_ = true;
+        act([this, row] {
+            if (row >= 0 && row < box_.ListCount())
+                box_.userPick(row);
+        });
+    });
+    pushKind();
+    watch();
+}
+
+QWidget* ComboBoxView::widget() const { return combo_; }
+QComboBox* ComboBoxView::combo() const { return combo_; }
+
+QList<QObject*> ComboBoxView::watchedObjects() const
+{
+    QList<QObject*> list{combo_};
+    if (combo_->lineEdit())
+        list << combo_->lineEdit();
+    return list;
+}
+
+void ComboBoxView::popupRequested()
+{
+    if (!box_.userInputAllowed())
+        return;
+    picked_ = false;
+    act([this] { box_.userDropDown(); });
+}
+
+// Qt hides the list before it reports the pick, so whether this was a close without a pick is
+// known only once the pick had its chance.
+void ComboBoxView::popupHidden()
+{
+    picked_ = false;
+    QTimer::singleShot(0, combo_, [this] {
+        if (!picked_ && box_.DroppedDown())
+            act([this] { box_.userCloseUp(); });
+    });
+}
+
+void ComboBoxView::pushItems()
+{
+    const int n = box_.ListCount();
+    bool same = combo_->count() == n;
+    for (int i = 0; same && i < n; ++i)
+        same = combo_->itemText(i) == QtConvert::text(box_.List(i));
+    if (same)
+        return;
+    QStringList items;
+    for (int i = 0; i < n; ++i)
+        items << QtConvert::text(box_.List(i));
+    combo_->clear();
+    combo_->addItems(items);
+}
+
+void ComboBoxView::pushText()
+{
+    QLineEdit* edit = combo_->lineEdit();
+    if (!edit)
+        return;
+    const QString text = QtConvert::text(box_.Text());
+    if (edit->text() != text)
+        edit->setText(text);
+    if (box_.hasFocus()) {
+        const int start = QtConvert::utf16Index(text, box_.SelStart());
+        const int end = QtConvert::utf16Index(text, box_.SelStart() + box_.SelLength());
+        if (end > start)
+            edit->setSelection(start, end - start);
+        else
+            edit->setCursorPosition(start);
+    }
+}
+
+void ComboBoxView::pushKind()
+{
+    const bool editable = box_.Style() == ComboBox::DropDownCombo;
+    if (combo_->isEditable() != editable) {
+        combo_->setEditable(editable);
+        if (QLineEdit* edit = combo_->lineEdit()) {
+            edit->setFocusPolicy(Qt::NoFocus);
+            edit->installEventFilter(this);
+            QObject::connect(edit, &QLineEdit::textEdited, edit, [this, edit](const QString& t) {
+                if (!pushing())
+                    act([this, t, edit] { box_.userEdit(QtConvert::text(t), QtConvert::codePointIndex(t, edit->cursorPosition())); });
+            });
+            // A caret or selection placed with the mouse or a native key is the model's too.
+            const auto selection = [this, edit] {
+                if (pushing() || !box_.hasFocus())
+                    return;
+                const QString t = edit->text();
+                const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+                const int length = edit->hasSelectedText() ? static_cast<int>(edit->selectedText().size()) : 0;
+                const int s = QtConvert::codePointIndex(t, start);
+                const int n = QtConvert::codePointIndex(t, start + length) - s;
+                if (s != box_.SelStart() || n != box_.SelLength())
+                    act([this, s, n] {
+                        box_.setSelStart(s);
+                        box_.setSelLength(n);
+                    });
+            };
+            QObject::connect(edit, &QLineEdit::selectionChanged, edit, selection);
+            QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, selection);
+        }
+    }
+    QPalette p = combo_->palette();
+    p.setColor(QPalette::Base, QtConvert::color(box_.BackColor(), QPalette()));
+    p.setColor(QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
+    combo_->setPalette(p);
+    pushItems();
+    if (combo_->currentIndex() != box_.ListIndex())
+        combo_->setCurrentIndex(box_.ListIndex());
+    pushText();
+    auto* mc = static_cast<ModelComboBox*>(combo_);
+    if (box_.DroppedDown() && !mc->listShown() && combo_->isVisible())
+        mc->openList();
+    else if (!box_.DroppedDown() && mc->listShown())
+        mc->closeList();
+}
+
+bool ComboBoxView::mouse(QObject* watched, QEvent* event)
+{
+    // A press into the editable text puts the focus there (Qt places the caret); a press on
+    // the rest opens the list through showPopup.
+    if (watched == combo_->lineEdit() && event->type() == QEvent::MouseButtonPress && !box_.hasFocus())
+        act([this] {
+            if (box_.canReceiveFocus())
+                box_.SetFocus();
+        });
+    return false;
+}
+
+} // namespace qvkm::qt

@@ -1,0 +1,41 @@
+#pragma once
+// A combo box model shown by a QComboBox (editable for the DropDownCombo style). Opening the
+// list with the mouse becomes userDropDown (the model raises DropDown, and the list opens only
+// when the model opened it); picking an entry becomes userPick(row); closing the list without
+// a pick becomes userCloseUp. Keys go to the model through the form (or page); native text
+// editing of the editable style (paste, input methods) is fed back with userEdit.
+#include "quorvex/qt/WidgetView.h"
+
+class QComboBox;
+
+namespace qvkm {
+class ComboBox;
+}
+
+namespace qvkm::qt {
+
+class ComboBoxView : public WidgetView {
+public:
+    ComboBoxView(ComboBox& model, ViewSurface& surface, QWidget* parent);
+    QWidget* widget() const override;
+    QComboBox* combo() const;
+
+    // Called by the Qt combo box when a person opens or closes its list.
+    void popupRequested();
+    void popupHidden();
+
+protected:
+    void pushKind() override;
+    bool mouse(QObject* watched, QEvent* event) override;
+    QList<QObject*> watchedObjects() const override;
+
+private:
+    void pushItems();
+    void pushText();
+
+    ComboBox& box_;
+    QComboBox* combo_;
+    bool picked_ = false;
+};
+
+} // namespace qvkm::qt

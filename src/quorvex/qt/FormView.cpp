@@ -1,0 +1,148 @@
+#include "quorvex/qt/FormView.h"
+
+#include "quorvex/base/Error.h"
+#include "quorvex/host/CheckBox.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/Host.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/Label.h"
+#include "quorvex/qt/QtConvert.h"
+#include "quorvex/qt/WidgetView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <string>
+
+namespace qvkm::qt {
+
+FormView::FormView(Form& form, QWidget* parent) : QWidget(parent), form_(form)
+{
+    enlist();
+    setAutoFillBackground(true);
+    for (int i = 0; i < form_.count(); ++i) {
+        Extender& e = form_.item(i);
+        auto* frame = new QWidget(this);
+        frame->setObjectName(QtConvert::text(e.Name()));
+        frames_.emplace_back(&e, frame);
+        // Widgets placed inside a picture box of their control are drawn inside it; later
+        // widgets are drawn over earlier ones.
+        adopt(makeViews(e.object().widgets(), *this, frame));
+    }
+    setFocusPolicy(Qt::NoFocus);
+    resize(sizeHint());
+    flush();
+}
+
+FormView::~FormView() { delist(); }
+
+QSize FormView::sizeHint() const { return {QtConvert::pixelsX(form_.Width()), QtConvert::pixelsY(form_.Height())}; }
+
+QWidget* FormView::frameOf(const Extender& e) const
+{
+    for (const auto& [x, frame] : frames_)
+        if (x == &e)
+            return frame;
+    return nullptr;
+}
+
+void FormView::scheduleFlush()
+{
+    if (flushQueued_)
+        return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+void FormView::flushAll() { ViewSurface::flushAll(); }
+
+void FormView::syncFrames()
+{
+    for (auto& [e, frame] : frames_) {
+        frame->setGeometry(QtConvert::pixelsX(e->Left()), QtConvert::pixelsY(e->Top()), QtConvert::pixelsX(e->Width()),
+                           QtConvert::pixelsY(e->Height()));
+        frame->setVisible(e->Visible() && !form_.unloaded());
+    }
+}
+
+void FormView::flush()
+{
+    flushQueued_ = false;
+    syncFrames();
+    flushViews(form_.focusedWidget());
+    if (form_.unloaded() && !unloadSignalled_) {
+        unloadSignalled_ = true;
+        emit unloaded();
+    }
+}
+
+void FormView::run(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        MessageBoxRequest box;
+        box.text = "Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.description();
+        box.style = mb::Critical;
+        Host::current().messageBox(box);
+    }
+    flush();
+}
+
+bool FormView::accessKey(int letter)
+{
+    // In container order, as the desktop looks for the first control with that access key.
+    for (int i = 0; i < form_.count(); ++i) {
+        Extender& e = form_.item(i);
+        for (Widget* w : e.object().widgets()) {
+            if (clickByAccessKey(*w, letter))
+                return true;
+            if (isLabelWithAccessKey(*w, letter) && e.Visible()) {
+                // A label's access key moves the focus to the next control in tab order.
+                const int after = e.TabIndex();
+                Widget* target = nullptr;
+                int best = 0;
+                for (Widget* t : form_.tabOrder()) {
+                    const int ti = t->owner()->extender().TabIndex();
+                    if (ti > after && t->canReceiveFocus() && (!target || ti < best)) {
+                        target = t;
+                        best = ti;
+                    }
+                }
+                if (target)
+                    run([this, target] { form_.focusWidget(*target); });
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool FormView::keyPress(const QKeyEvent& e)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (nativeEditingKey(e, focus))
+        return false;
+    const int code = QtConvert::keyCode(e.key());
+    const int shift = QtConvert::shiftMask(e);
+    if (code == 0)
+        return true; // modifier keys alone and keys the models do not know
+    if ((shift & key::AltMask) && ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) && accessKey(code))
+        return true;
+    const std::string typed = QtConvert::typedText(e);
+    run([&] {
+        if (!typed.empty())
+            form_.userType(typed);
+        else
+            form_.userKey(code, shift);
+    });
+    return true;
+}
+
+// The model raises KeyUp itself with every key it is given.
+bool FormView::keyRelease(const QKeyEvent& e) { return !nativeEditingKey(e, QApplication::focusWidget()); }
+
+} // namespace qvkm::qt

@@ -1,0 +1,29 @@
+#include "quorvex/qt/FormWindow.h"
+
+#include "quorvex/host/Form.h"
+#include "quorvex/qt/FormView.h"
+#include "quorvex/qt/QtConvert.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace qvkm::qt {
+
+FormWindow::FormWindow(Form& form, QWidget* parent) : QWidget(parent), form_(form), view_(new FormView(form, this))
+{
+    setWindowTitle(QtConvert::text(form.Caption()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    setFixedSize(view_->sizeHint());
+    connect(view_, &FormView::unloaded, this, &QWidget::close);
+}
+
+void FormWindow::closeEvent(QCloseEvent* e)
+{
+    if (!form_.unloaded())
+        view_->run([this] { form_.unload(); });
+    e->accept();
+}
+
+} // namespace qvkm::qt

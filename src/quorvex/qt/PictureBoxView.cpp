@@ -1,0 +1,68 @@
+#include "quorvex/qt/PictureBoxView.h"
+
+#include "quorvex/host/PictureBox.h"
+#include "quorvex/qt/Pictures.h"
+#include "quorvex/qt/QtConvert.h"
+
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qvkm::qt {
+
+namespace {
+
+class PictureFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+    QPixmap picture;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QFrame::paintEvent(e);
+        if (!picture.isNull()) {
+            QPainter p(this);
+            p.drawPixmap(contentsRect().topLeft(), picture);
+        }
+    }
+    // Presses that reach the panel (also from what it holds) end here, never below it.
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+} // namespace
+
+PictureBoxView::PictureBoxView(PictureBox& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), model_(model), frame_(new PictureFrame(parent))
+{
+    watch();
+}
+
+QWidget* PictureBoxView::widget() const { return frame_; }
+
+void PictureBoxView::pushKind()
+{
+    frame_->setEnabled(true);
+    frame_->setFrameStyle(model_.BorderStyle() ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
+    QPalette p = frame_->palette();
+    p.setColor(QPalette::Window, QtConvert::color(model_.BackColor(), QPalette()));
+    frame_->setPalette(p);
+    frame_->setAutoFillBackground(true);
+    auto* f = static_cast<PictureFrame*>(frame_);
+    f->picture = Pictures::pixmap(model_.Picture(), f->contentsRect().size());
+    f->update();
+}
+
+bool PictureBoxView::mouse(QObject*, QEvent* event)
+{
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress)
+        act([this] { model_.userClick(); });
+    else if (me->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonDblClick)
+        act([this] { model_.userDblClick(); });
+    return true;
+}
+
+} // namespace qvkm::qt

@@ -1,0 +1,55 @@
+#include "quorvex/qt/ScrollBarView.h"
+
+#include "quorvex/host/ScrollBar.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace qvkm::qt {
+
+ScrollBarView::ScrollBarView(ScrollBar& model, ViewSurface& surface, QWidget* parent)
+    : WidgetView(model, surface), model_(model), bar_(new QScrollBar(Qt::Vertical, parent))
+{
+    bar_->setTracking(false);
+    QObject::connect(bar_, &QAbstractSlider::actionTriggered, bar_, [this](int a) {
+        if (!pushing())
+            action(a);
+    });
+    QObject::connect(bar_, &QAbstractSlider::sliderReleased, bar_, [this] {
+        const int v = bar_->sliderPosition();
+        act([this, v] { model_.userScrollTo(v); });
+    });
+    watch();
+}
+
+QWidget* ScrollBarView::widget() const { return bar_; }
+
+void ScrollBarView::action(int a)
+{
+    switch (a) {
+    case QAbstractSlider::SliderSingleStepAdd: act([this] { model_.userLineDown(); }); break;
+    case QAbstractSlider::SliderSingleStepSub: act([this] { model_.userLineUp(); }); break;
+    case QAbstractSlider::SliderPageStepAdd: act([this] { model_.userPageDown(); }); break;
+    case QAbstractSlider::SliderPageStepSub: act([this] { model_.userPageUp(); }); break;
+    case QAbstractSlider::SliderToMinimum: act([this] { model_.userScrollTo(model_.Min()); }); break;
+    case QAbstractSlider::SliderToMaximum: act([this] { model_.userScrollTo(model_.Max()); }); break;
+    default: return; // the thumb is being dragged: the model hears of it when it is let go
+    }
+    // Qt applies the position it computed after this signal; make it the model's.
+    bar_->setSliderPosition(model_.Value());
+}
+
+void ScrollBarView::pushKind()
+{
+    bar_->setRange(std::min(model_.Min(), model_.Max()), std::max(model_.Min(), model_.Max()));
+    bar_->setInvertedAppearance(model_.Min() > model_.Max());
+    bar_->setSingleStep(model_.SmallChange());
+    bar_->setPageStep(model_.LargeChange());
+    if (!bar_->isSliderDown()) {
+        bar_->setValue(model_.Value());
+        bar_->setSliderPosition(model_.Value());
+    }
+}
+
+} // namespace qvkm::qt
