@@ -151,6 +151,13 @@ public:
     // (user* entry points of the widgets, the controls' members). Returns 0.
     int run(FormHandle& form);
 
+    // Mode::Window only (std::logic_error otherwise): shows the form in a window, lets it start
+    // until every Table has opened its record source (at most about 5 s), renders the window
+    // to a PNG file and closes it, without waiting for a person. For documentation and
+    // pictures of a form made in code; the form stays usable (run() shows it again). False
+    // when the file cannot be written.
+    bool screenshot(FormHandle& form, const std::string& pngFile);
+
     // Mode::Headless only (std::logic_error otherwise): the host, to queue answers to message
     // boxes, read the boxes shown and move the clock.
     HeadlessHost& headlessHost();

@@ -8,6 +8,8 @@
 #include "quorvex/forms/Transcript.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
 
 #include <stdexcept>
 
@@ -110,6 +112,30 @@ int Application::run(FormHandle& handle)
         QApplication::exec();
     host.setDialogParent(nullptr);
     return 0;
+}
+
+bool Application::screenshot(FormHandle& handle, const std::string& pngFile)
+{
+    if (mode_ != Mode::Window)
+        throw std::logic_error("screenshot() is for Mode::Window");
+    Form& form = handle.form();
+    declareOrders(form, handle.orders_);
+    handle.orders_.clear();
+    auto& host = static_cast<qvkm::qt::QtHost&>(*host_);
+    qvkm::qt::FormWindow window(form);
+    host.setDialogParent(&window);
+    window.show();
+    window.view().run([&] { form.show(); });
+    QElapsedTimer waited;
+    waited.start();
+    while (!tablesOpened(form) && !form.unloaded() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.view().flush();
+    QCoreApplication::processEvents();
+    window.view().flush();
+    const bool saved = window.grab().save(QString::fromStdString(pngFile), "PNG");
+    host.setDialogParent(nullptr);
+    return saved;
 }
 
 HeadlessHost& Application::headlessHost()
