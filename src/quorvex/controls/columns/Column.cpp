@@ -16,10 +16,6 @@
 
 namespace qvkm {
 
-namespace {
-constexpr int ItemNotFound = 3265;
-} // namespace
-
 Column::Column(std::string kind) : Control(std::move(kind)) {}
 
 Column::~Column() = default;
@@ -221,7 +217,7 @@ void Column::QVInit()
 void Column::reportBindingError(const Error& e)
 {
     const std::string columnName = extender().Name();
-    if (e.number() == ItemNotFound) {
+    if (e.number() == err::ItemNotFound) {
         if (!text::trim(dataField_).empty())
             RaiseConfigurationError(columnName + ": Data Field '" + dataField_ + "' not found.", "FIELD_NOT_FOUND");
         RaiseConfigurationError(columnName + ": not bound with  a Data Field", "FIELD_NOT_DEFINED");
@@ -287,7 +283,7 @@ std::string Column::QVBrowseString()
             return text;
         return FormatBrowseColumn(text, browseColWidth_);
     } catch (const Error& e) {
-        if (e.number() == ItemNotFound)
+        if (e.number() == err::ItemNotFound)
             showError(e, "Field '" + dataField_ + "' not found in '" +
                              (linkedTable_ ? table().RecordSource() : std::string()) + "'");
         else

@@ -297,7 +297,7 @@ void Table::WaitContainerShown()
             (void)form().ActiveControl();
             return;
         } catch (const Error& e) {
-            if (e.number() == err::ObjectNotSet || e.number() == 57097) {
+            if (e.number() == err::ObjectNotSet || e.number() == err::FormNotActive) {
                 Host::current().doEvents();
                 continue;
             }
@@ -361,22 +361,22 @@ void Table::Refresh()
     } catch (const Error& e) {
         const std::string name = extender().Name();
         switch (e.number()) {
-        case 3011:
-        case 3078:
-        case 3131:
+        case err::TableNotFound:
+        case err::RecordSourceNotFound:
+        case err::FromClauseSyntaxError:
             RaiseConfigurationError(name + ": Recordsource '" + recordSource_ + "' not found in database '" +
                                         data_.DatabaseName() + "'",
                                     "RECORDSOURCE_NOT_FOUND");
-        case 3024:
-        case 3044:
-        case 3170:
+        case err::DatabaseNotFound:
+        case err::FolderNotFound:
+        case err::FormatNotAvailable:
             RaiseConfigurationError(name + ": Database '" + data_.DatabaseName() + "' not found",
                                     "DATABASE_NOT_FOUND");
-        case 3061:
+        case err::UnknownNameInStatement:
             RaiseConfigurationError(name + ": Error in SQL '" + recordSource_ + "'", "ERROR_IN_SQL");
-        case 3450:
+        case err::RecordSourceNotDefined:
             RaiseConfigurationError(name + ": Recordsource not defined", "RECORDSOURCE_NOT_DEFINED");
-        case 32091:
+        case err::NoDatabaseOpen:
             RaiseConfigurationError(name + ": DatabaseName not defined", "DATABASE_NOT_DEFINED");
         default:
             throw;
@@ -494,7 +494,7 @@ std::string Table::BuildRow()
         for (Extender* c : columns_)
             row += as<ColumnLink>(*c).QVBrowseString() + " ";
     } catch (Error& e) {
-        if (e.number() != 3265) {
+        if (e.number() != err::ItemNotFound) {
             e.setDescription(e.description() + "44 ");
             throw;
         }
@@ -697,12 +697,12 @@ void Table::DetectDeleted()
         deletedCountExact_ = deletedCount_ == 0;
         clone->Close();
     } catch (Error& e) {
-        if (e.number() == 3070) {
+        if (e.number() == err::UnknownNameInCriterion) {
             delFieldPresent_ = false;
             return;
         }
         if (e.number() == err::ObjectNotSet)
-            raise(32091, "No database is open");
+            raise(err::NoDatabaseOpen, "No database is open");
         e.setDescription(e.description() + "4 ");
         throw;
     }
