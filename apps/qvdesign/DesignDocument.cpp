@@ -17,7 +17,6 @@ namespace qvkm::qvdesign {
 
 namespace {
 
-constexpr int kPathFileAccess = 75;
 constexpr std::size_t kMaxNameLength = 40;
 // The highest Index a control array member may have (a 16-bit count).
 constexpr int kMaxIndex = 32767;
@@ -154,7 +153,7 @@ FormSpec DesignDocument::spec() const
 void DesignDocument::save()
 {
     if (path_.empty())
-        raise(kPathFileAccess, "The form has no file yet: save it under a name first");
+        raise(err::PathFileAccess, "The form has no file yet: save it under a name first");
     FormDocument::save(spec(), path_);
     dirty_ = false;
     pendingChange_ = true; // the title loses its mark

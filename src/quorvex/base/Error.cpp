@@ -33,6 +33,7 @@ std::string Error::standardText(int number)
         {err::DataValueNotFound, "Data value named not found"},
         {err::NotAnArray, "Object is not a member of a control array"},
         {err::InvalidPropertyValue, "Invalid property value"},
+        {err::InvalidArrayIndex, "Invalid property array index"},
         {err::ReadOnlyProperty, "Property is read-only"},
         {err::MemberNotSupported, "Object does not support this property or method"},
         {err::CancelSelected, "Cancel was selected"},

@@ -66,6 +66,7 @@ inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int DataValueNotFound = 327;
 inline constexpr int NotAnArray = 343;
 inline constexpr int InvalidPropertyValue = 380;
+inline constexpr int InvalidArrayIndex = 381;
 inline constexpr int ReadOnlyProperty = 383;
 inline constexpr int MemberNotSupported = 438;
 inline constexpr int CancelSelected = 32755;
