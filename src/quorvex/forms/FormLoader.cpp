@@ -4,6 +4,7 @@
 #include "quorvex/host/ControlFactory.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Form.h"
+#include "quorvex/host/PropertySchema.h"
 #include "quorvex/forms/Transcript.h"
 #include "quorvex/controls/table/Table.h"
 
@@ -42,7 +43,7 @@ void resolvePath(PropertyBag& bag, const std::string& key, const std::string& fo
 FormSpec FormLoader::load(const std::string& path, const ControlFactory& factory)
 {
     FormSpec spec = FormDocument::load(path, &factory);
-    resolve(spec, path);
+    resolve(spec, path, factory);
     return spec;
 }
 
@@ -51,11 +52,11 @@ FormSpec FormLoader::parse(const std::string& json, const std::string& sourceNam
 {
     FormSpec spec = FormDocument::parse(json, sourceName, &factory);
     spec.folder = folder;
-    resolve(spec, sourceName);
+    resolve(spec, sourceName, factory);
     return spec;
 }
 
-void FormLoader::resolve(FormSpec& spec, const std::string& sourceName)
+void FormLoader::resolve(FormSpec& spec, const std::string& sourceName, const ControlFactory& factory)
 {
     for (const auto& [table, orders] : spec.orders) {
         bool found = false;
@@ -65,13 +66,16 @@ void FormLoader::resolve(FormSpec& spec, const std::string& sourceName)
             throw DocumentError(sourceName + ": orders." + table + ": the form has no Table named " + table);
     }
     for (auto& c : spec.controls) {
-        if (c.kind == "Table") {
-            const Variant connect = c.properties.ReadProperty("Connect", Variant(""));
-            if (!(connect.isString() && startsWithNoCase(connect.toString(), "ODBC")))
-                resolvePath(c.properties, "DatabaseName", spec.folder);
-        } else if (c.kind == "ColumnSelect" || c.kind == "ColumnCode") {
-            resolvePath(c.properties, "DirDataBase", spec.folder);
-        }
+        const PropertySchema* schema = factory.schema(c.kind);
+        if (!schema)
+            continue;
+        // A control whose Connect names an ODBC source names a data source, not a file.
+        const Variant connect = c.properties.ReadProperty("Connect", Variant(""));
+        if (connect.isString() && startsWithNoCase(connect.toString(), "ODBC"))
+            continue;
+        for (const PropertySpec& p : schema->properties())
+            if (p.path)
+                resolvePath(c.properties, p.name, spec.folder);
     }
 }
 

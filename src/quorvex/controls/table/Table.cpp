@@ -11,6 +11,7 @@
 #include "quorvex/host/Host.h"
 #include "quorvex/host/Keys.h"
 #include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
 #include "quorvex/controls/table/RecordSourceSql.h"
 
 #include <algorithm>
@@ -155,59 +156,69 @@ void Table::About()
     ShowLibraryAbout();
 }
 
+const PropertySchema& Table::Schema()
+{
+    using Own = SchemaOf<Table>::Flags;
+    static const PropertySchema schema =
+        SchemaOf<Table>()
+            .color("ColorActive", 0, "Returns/sets color of active borwser", &Table::colorActive_,
+                   &Table::setColorActive)
+            .color("ColorInactive", 0, "Returns/sets color of inactive borwser", &Table::colorInactive_,
+                   &Table::setColorInactive)
+            .text(
+                "Connect", "Access",
+                "Indicates the source of an open database, a database used in a pass-through query, or an attached "
+                "table.",
+                [](const Table& t) { return t.data_.Connect(); }, &Table::setConnect, Own{},
+                [](Table& t, const std::string& v) { t.data_.setConnect(v); })
+            .text(
+                "DatabaseName", "", "Returns/sets the name and location of the source of data for a Data control.",
+                [](const Table& t) { return t.data_.DatabaseName(); }, &Table::setDatabaseName, Own{.path = true},
+                [](Table& t, const std::string& v) { t.data_.setDatabaseName(v); })
+            .text("RecordSource", "",
+                  "Returns/sets the underlying table, SQL statement, or QueryDef object for a Data control.",
+                  &Table::recordSource_, &Table::setRecordSource)
+            .boolean("EnableAdd", true, "Sets if adding of record is supported in the table", &Table::enableAdd_,
+                     &Table::setEnableAdd)
+            .boolean("EnableEdit", true, "Sets if correction of records is supported in the table",
+                     &Table::enableEdit_, &Table::setEnableEdit)
+            .boolean("EnableDel", true, "Sets if it is possible to mark a record as deleted in the table",
+                     &Table::enableDel_, &Table::setEnableDel)
+            .boolean("EnableRecall", true, "Sets if it is possible to recall a record marked as deleted in the table",
+                     &Table::enableRecall_, &Table::setEnableRecall)
+            .boolean("EnableErase", true, "Sets if it possible to erase all records marked 'deleted' in the table",
+                     &Table::enableErase_, &Table::setEnableErase)
+            .text("ControlBar", "", "", &Table::controlBar_, &Table::setControlBar, Own{.designTimeOnly = true})
+            // Stored always; restored apart (readFont): a form saved without it keeps the list's font.
+            .font(
+                "Font", SchemaOf<Table>::NoDefault, "", [](const Table& t) { return t.list_.Font(); }, &Table::setFont,
+                Own{.lenient = true}, [](Table& t, const FontPtr& f) { t.list_.setFont(f); });
+    return schema;
+}
+
 void Table::InitProperties()
 {
-    colorActive_ = 0;
-    colorInactive_ = 0;
-    controlBar_.clear();
-    enableAdd_ = enableEdit_ = enableDel_ = enableRecall_ = enableErase_ = true;
+    Schema().initialise(*this);
     resetRunState();
 }
 
 void Table::ReadProperties(PropertyBag& bag)
 {
-    colorActive_ = bag.ReadProperty("ColorActive", 0).toInt32();
-    colorInactive_ = bag.ReadProperty("ColorInactive", 0).toInt32();
     boundsInitialised_ = false;
-    data_.setConnect(bag.ReadProperty("Connect", "Access").toString());
-    data_.setDatabaseName(bag.ReadProperty("DatabaseName", "").toString());
-    recordSource_ = bag.ReadProperty("RecordSource", "").toString();
-    enableAdd_ = bag.ReadProperty("EnableAdd", true).toBool();
-    enableEdit_ = bag.ReadProperty("EnableEdit", true).toBool();
-    enableDel_ = bag.ReadProperty("EnableDel", true).toBool();
-    enableRecall_ = bag.ReadProperty("EnableRecall", true).toBool();
-    enableErase_ = bag.ReadProperty("EnableErase", true).toBool();
-    controlBar_ = bag.ReadProperty("ControlBar", "").toString();
+    Schema().restore(*this, bag);
     resetRunState();
     readFont(bag);
 }
 
 void Table::readFont(PropertyBag& bag)
 {
-    try {
-        list_.setFont(bag.ReadProperty("Font").toObjectAs<qvkm::Font>());
-    } catch (const Error& e) {
-        if (e.number() == err::DataValueNotFound) // no stored font: the list keeps its own
-            return;
-        ShowPlainMessage(Error::standardText(e.number()) + " Code " + Variant(e.number()).toStr());
-    }
+    const std::optional<Error> failure = Schema().restoreLenient(*this, bag);
+    // No stored font (327): the list keeps its own.
+    if (failure && failure->number() != err::DataValueNotFound)
+        ShowPlainMessage(Error::standardText(failure->number()) + " Code " + Variant(failure->number()).toStr());
 }
 
-void Table::WriteProperties(PropertyBag& bag)
-{
-    bag.WriteProperty("ColorActive", colorActive_, 0);
-    bag.WriteProperty("ColorInactive", colorInactive_, 0);
-    bag.WriteProperty("Connect", data_.Connect(), "Access");
-    bag.WriteProperty("DatabaseName", data_.DatabaseName(), "");
-    bag.WriteProperty("RecordSource", recordSource_, "");
-    bag.WriteProperty("EnableAdd", enableAdd_, true);
-    bag.WriteProperty("EnableEdit", enableEdit_, true);
-    bag.WriteProperty("EnableDel", enableDel_, true);
-    bag.WriteProperty("EnableRecall", enableRecall_, true);
-    bag.WriteProperty("EnableErase", enableErase_, true);
-    bag.WriteProperty("ControlBar", controlBar_, "");
-    bag.WriteProperty("Font", Variant(ObjectPtr(list_.Font())));
-}
+void Table::WriteProperties(PropertyBag& bag) { Schema().write(*this, bag); }
 
 // ---------------------------------------------------------------------------------------------
 // Linking and start-up
