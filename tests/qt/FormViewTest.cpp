@@ -118,7 +118,7 @@ TEST_F(QtFormTest, AltAndTheAccessKeyClickTheButtonOnce)
 TEST_F(QtFormTest, AnErrorNoHandlerCaughtIsShownAsARunTimeErrorAndTheFormGoesOn)
 {
     form->on("BtnHello", "Click", [&](FormEvent&) { raise(err::InvalidProcedureCall, "The greeting failed"); });
-    QTest::mouseClick(qtOf(*control<PlainControl<CommandButton>>("BtnHello").widget()), Qt::LeftButton);
+    QTest::mouseClick(qtOf(control<PlainControl<CommandButton>>("BtnHello").widget()), Qt::LeftButton);
     ASSERT_EQ(host.messageBoxes().size(), 1u);
     EXPECT_EQ(host.messageBoxes()[0].text, "Run-time error '5':\n\nThe greeting failed");
     EXPECT_EQ(mb::iconOf(host.messageBoxes()[0].style), mb::Critical);
