@@ -129,7 +129,7 @@ TEST(FormDocument, UnreadableDocumentsAreRefusedWithTheFileAndTheFault)
 TEST(FormDocument, AcceptsEveryNameTheDesignerAccepts)
 {
     const ControlFactory factory = linkFactory();
-    for (const std::string name : {"T", "t_1", "Table_", "A" + std::string(39, '9')}) {
+    for (const std::string& name : std::vector<std::string>{"T", "t_1", "Table_", "A" + std::string(39, '9')}) {
         const std::string json =
             R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":")" + name + R"("}]})";
         EXPECT_NO_THROW((void)FormDocument::parse(json, "good.json", &factory)) << name;
