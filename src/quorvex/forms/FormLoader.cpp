@@ -38,6 +38,19 @@ void resolvePath(PropertyBag& bag, const std::string& key, const std::string& fo
     bag.WriteProperty(key, Variant((std::filesystem::path(folder) / p).lexically_normal().string()));
 }
 
+// The kind's schema as the factory registered it; for a kind registered without one, the
+// schema its controls give (a control that cannot be made here has no paths resolved).
+const PropertySchema* schemaOf(const ControlFactory& factory, const std::string& kind)
+{
+    if (const PropertySchema* schema = factory.schema(kind))
+        return schema;
+    try {
+        return factory.create(kind)->propertySchema();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 FormSpec FormLoader::load(const std::string& path, const ControlFactory& factory)
@@ -66,7 +79,7 @@ void FormLoader::resolve(FormSpec& spec, const std::string& sourceName, const Co
             throw DocumentError(sourceName + ": orders." + table + ": the form has no Table named " + table);
     }
     for (auto& c : spec.controls) {
-        const PropertySchema* schema = factory.schema(c.kind);
+        const PropertySchema* schema = schemaOf(factory, c.kind);
         if (!schema)
             continue;
         // A control whose Connect names an ODBC source names a data source, not a file.
