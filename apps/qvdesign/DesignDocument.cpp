@@ -5,6 +5,7 @@
 #include "quorvex/base/Text.h"
 #include "quorvex/host/Control.h"
 #include "quorvex/host/ControlFactory.h"
+#include "quorvex/host/ControlName.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Form.h"
 #include "qvdesign/PropertySheet.h"
@@ -17,23 +18,8 @@ namespace qvkm::qvdesign {
 
 namespace {
 
-constexpr int kPathFileAccess = 75;
-constexpr std::size_t kMaxNameLength = 40;
 // The highest Index a control array member may have (a 16-bit count).
 constexpr int kMaxIndex = 32767;
-
-bool isIdentifier(const std::string& name)
-{
-    if (name.empty() || name.size() > kMaxNameLength || !std::isalpha(static_cast<unsigned char>(name[0])))
-        return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
-
-std::string titleOf(const std::string& name, int index)
-{
-    return index < 0 ? name : name + "(" + std::to_string(index) + ")";
-}
 
 [[noreturn]] void refuse(const std::string& why) { raise(err::InvalidPropertyValue, why); }
 
@@ -154,7 +140,7 @@ FormSpec DesignDocument::spec() const
 void DesignDocument::save()
 {
     if (path_.empty())
-        raise(kPathFileAccess, "The form has no file yet: save it under a name first");
+        raise(err::PathFileAccess, "The form has no file yet: save it under a name first");
     FormDocument::save(spec(), path_);
     dirty_ = false;
     pendingChange_ = true; // the title loses its mark
@@ -366,18 +352,15 @@ namespace {
 // Whether (name, index) is free for the control; error 380 saying why not.
 void checkName(const Form& form, const Extender& control, const std::string& name, int index)
 {
-    if (!isIdentifier(name))
-        refuse("'" + name +
-               "' is not a valid name: it must begin with a letter and hold only letters, digits "
-               "and _, at most " +
-               std::to_string(kMaxNameLength) + " characters");
+    if (!isValidControlName(name))
+        refuse("'" + name + "' is not a valid name: " + controlNameRule());
     for (int i = 0; i < form.count(); ++i) {
         const Extender& o = form.item(i);
         if (&o == &control || !text::equalsNoCase(o.Name(), name))
             continue;
         const int oi = o.isArrayMember() ? o.Index() : -1;
         if (index < 0 || oi < 0)
-            refuse("The name " + name + " is taken by " + titleOf(o.Name(), oi) +
+            refuse("The name " + name + " is taken by " + ControlTitle(o.Name(), oi) +
                    "; only members of one control array share a name");
         if (o.Name() != name)
             refuse("The name " + name + " differs from the control array " + o.Name() + " only in letter case");
@@ -385,7 +368,7 @@ void checkName(const Form& form, const Extender& control, const std::string& nam
             refuse(name + " is a control array of " + o.object().kind() + " controls, not of " +
                    control.object().kind() + " controls");
         if (oi == index)
-            refuse(titleOf(name, index) + " is already on the form");
+            refuse(ControlTitle(name, index) + " is already on the form");
     }
 }
 

@@ -1,20 +1,12 @@
 #include "qvdesign/PropertySheet.h"
 
-#include "quorvex/controls/columns/ColumnCode.h"
-#include "quorvex/controls/columns/ColumnEdit.h"
-#include "quorvex/controls/columns/DirectoryColumn.h"
-#include "quorvex/controls/controlbar/ControlBar.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
-#include "quorvex/host/CheckBox.h"
-#include "quorvex/host/CommandButton.h"
 #include "quorvex/host/Control.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Font.h"
-#include "quorvex/host/Label.h"
-#include "quorvex/host/TextBox.h"
+#include "quorvex/host/PropertySchema.h"
 #include "qvdesign/DesignDocument.h"
-#include "quorvex/controls/table/Table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +62,16 @@ std::int64_t parseInteger(const std::string& text)
 std::int32_t toInt32(std::int64_t v) { return Variant(v).toInt32(); }
 
 std::string variantText(const Variant& v) { return v.isNull() ? std::string() : v.toString(); }
+
+// The font a property holds; nullptr for none (a widget without a font of its own).
+FontPtr fontOf(const Variant& v)
+{
+    try {
+        return std::dynamic_pointer_cast<Font>(v.toObject());
+    } catch (const Error&) {
+        return nullptr;
+    }
+}
 
 bool isExtenderProperty(const std::string& name)
 {
@@ -170,37 +172,11 @@ PropertySheet::PropertySheet(DesignDocument& document, Extender& control) : docu
         accessors_.push_back(Accessor{PropertyInfo{std::move(name), type, std::move(description), false},
                                       std::move(get), std::move(set)});
     };
-    auto text = [&](std::string name, std::string description, auto get, auto set) {
-        add(
-            std::move(name), T::Text, std::move(description), [get] { return std::string(get()); },
-            [set](const std::string& t) { set(t); });
-    };
-    auto boolean = [&](std::string name, std::string description, auto get, auto set) {
-        add(
-            std::move(name), T::Boolean, std::move(description), [get] { return boolText(get()); },
-            [set](const std::string& t) { set(parseBool(t)); });
-    };
-    auto colour = [&](std::string name, std::string description, auto get, auto set) {
-        add(
-            std::move(name), T::Color, std::move(description), [get] { return colorText(get()); },
-            [set](const std::string& t) { set(parseColor(t)); });
-    };
-    auto font = [&](std::string name, std::string description, auto get, auto set) {
-        add(
-            std::move(name), T::Font, std::move(description), [get] { return fontText(get()); },
-            [get, set](const std::string& t) { set(parseFont(t, get())); });
-    };
-    auto variant = [&](std::string name, std::string description, auto get, auto set) {
-        add(
-            std::move(name), T::Variant, std::move(description), [get] { return variantText(get()); },
-            [set](const std::string& t) { set(Variant(t)); });
-    };
-
     // What the form gives every control, written through the document so its rules hold.
     Extender& e = control_;
     DesignDocument& doc = document_;
-    text(
-        "Name", "The name the form's code and the other controls' links use", [&e] { return e.Name(); },
+    add(
+        "Name", T::Text, "The name the form's code and the other controls' links use", [&e] { return e.Name(); },
         [&doc, &e](const std::string& t) { doc.rename(e, t); });
     add(
         "Index", T::Integer, "The control's number in its control array; empty outside an array",
@@ -231,117 +207,47 @@ PropertySheet::PropertySheet(DesignDocument& document, Extender& control) : docu
         "Height", T::Integer, "Height in twips", [&e] { return std::to_string(e.Height()); },
         [&doc, &e](const std::string& t) { doc.resize(e, e.Width(), toInt32(parseInteger(t))); });
 
-    // Each kind's persisted properties, in the order the kind saves them.
+    // Each kind's persisted properties, in the order the kind saves them, as its schema
+    // declares them; values go through the schema's accessors (the control's setters).
     Control& c = control_.object();
-    if (auto* t = dynamic_cast<Table*>(&c)) {
-        colour(
-            "ColorActive", "Returns/sets color of active borwser", [t] { return t->ColorActive(); },
-            [t](std::int32_t v) { t->setColorActive(v); });
-        colour(
-            "ColorInactive", "Returns/sets color of inactive borwser", [t] { return t->ColorInactive(); },
-            [t](std::int32_t v) { t->setColorInactive(v); });
-        text(
-            "Connect",
-            "Indicates the source of an open database, a database used in a pass-through query, or an attached "
-            "table.",
-            [t] { return t->Connect(); }, [t](const std::string& v) { t->setConnect(v); });
-        text(
-            "DatabaseName", "Returns/sets the name and location of the source of data for a Data control.",
-            [t] { return t->DatabaseName(); }, [t](const std::string& v) { t->setDatabaseName(v); });
-        text(
-            "RecordSource", "Returns/sets the underlying table, SQL statement, or QueryDef object for a Data control.",
-            [t] { return t->RecordSource(); }, [t](const std::string& v) { t->setRecordSource(v); });
-        boolean(
-            "EnableAdd", "Sets if adding of record is supported in the table", [t] { return t->EnableAdd(); },
-            [t](bool v) { t->setEnableAdd(v); });
-        boolean(
-            "EnableEdit", "Sets if correction of records is supported in the table", [t] { return t->EnableEdit(); },
-            [t](bool v) { t->setEnableEdit(v); });
-        boolean(
-            "EnableDel", "Sets if it is possible to mark a record as deleted in the table",
-            [t] { return t->EnableDel(); }, [t](bool v) { t->setEnableDel(v); });
-        boolean(
-            "EnableRecall", "Sets if it is possible to recall a record marked as deleted in the table",
-            [t] { return t->EnableRecall(); }, [t](bool v) { t->setEnableRecall(v); });
-        boolean(
-            "EnableErase", "Sets if it possible to erase all records marked 'deleted' in the table",
-            [t] { return t->EnableErase(); }, [t](bool v) { t->setEnableErase(v); });
-        text(
-            "ControlBar", "", [t] { return t->ControlBar(); }, [t](const std::string& v) { t->setControlBar(v); });
-        font(
-            "Font", "", [t] { return t->Font(); }, [t](FontPtr f) { t->setFont(std::move(f)); });
-    } else if (auto* b = dynamic_cast<ControlBar*>(&c)) {
-        boolean(
-            "VerticalOrientation", "Kept with the form; the buttons stand in one column whatever its value",
-            [b] { return b->VerticalOrientation(); }, [b](bool v) { b->setVerticalOrientation(v); });
-        boolean(
-            "CloseVisible", "Whether the bar shows its Close button", [b] { return b->CloseVisible(); },
-            [b](bool v) { b->setCloseVisible(v); });
-    } else if (auto* col = dynamic_cast<Column*>(&c)) {
-        if (auto* edit = dynamic_cast<ColumnEdit*>(col))
-            boolean(
-                "KeyColumn", "Shown only while a record is added, so the key is typed once",
-                [edit] { return edit->KeyColumn(); }, [edit](bool v) { edit->setKeyColumn(v); });
-        if (auto* dir = dynamic_cast<DirectoryColumn*>(col)) {
-            variant(
-                "DirDataBase", "Kept for reference; the list is read from the Table's database",
-                [dir] { return dir->DirDataBase(); }, [dir](const Variant& v) { dir->setDirDataBase(v); });
-            variant(
-                "DirTable", "The directory table the pick list is read from", [dir] { return dir->DirTable(); },
-                [dir](const Variant& v) { dir->setDirTable(v); });
-            if (auto* code = dynamic_cast<ColumnCode*>(col))
-                variant(
-                    "DirFldCode", "The directory field holding the code the record stores",
-                    [code] { return code->DirFldCode(); }, [code](const Variant& v) { code->setDirFldCode(v); });
-            variant(
-                "DirFldString", "The directory field whose text the list shows", [dir] { return dir->DirFldString(); },
-                [dir](const Variant& v) { dir->setDirFldString(v); });
+    if (const PropertySchema* schema = c.propertySchema()) {
+        for (const PropertySpec& spec : schema->properties()) {
+            const PropertySpec* p = &spec; // lives as long as the kind's schema: the program
+            switch (p->type) {
+            case T::Text:
+                add(
+                    p->name, T::Text, p->description, [&c, p] { return p->get(c).toString(); },
+                    [&c, p](const std::string& t) { p->set(c, Variant(t)); });
+                break;
+            case T::Boolean:
+                add(
+                    p->name, T::Boolean, p->description, [&c, p] { return boolText(p->get(c).toBool()); },
+                    [&c, p](const std::string& t) { p->set(c, Variant(parseBool(t))); });
+                break;
+            case T::Integer:
+                add(
+                    p->name, T::Integer, p->description, [&c, p] { return std::to_string(p->get(c).toInt32()); },
+                    [&c, p](const std::string& t) { p->set(c, Variant(parseInteger(t))); });
+                break;
+            case T::Color:
+                add(
+                    p->name, T::Color, p->description, [&c, p] { return colorText(p->get(c).toInt32()); },
+                    [&c, p](const std::string& t) { p->set(c, Variant(parseColor(t))); });
+                break;
+            case T::Font:
+                add(
+                    p->name, T::Font, p->description, [&c, p] { return fontText(fontOf(p->get(c))); },
+                    [&c, p](const std::string& t) {
+                        p->set(c, Variant(ObjectPtr(parseFont(t, fontOf(p->get(c))))));
+                    });
+                break;
+            case T::Variant:
+                add(
+                    p->name, T::Variant, p->description, [&c, p] { return variantText(p->get(c)); },
+                    [&c, p](const std::string& t) { p->set(c, Variant(t)); });
+                break;
+            }
         }
-        text(
-            "DataTable", "The Table the column belongs to", [col] { return col->DataTable(); },
-            [col](const std::string& v) { col->setDataTable(v); });
-        boolean(
-            "Browsed", "Whether the column has a segment in the Table's browse list", [col] { return col->Browsed(); },
-            [col](bool v) { col->setBrowsed(v); });
-        text(
-            "DataField", "The field of the Table's record source the column shows", [col] { return col->DataField(); },
-            [col](const std::string& v) { col->setDataField(v); });
-        add(
-            "BrowseColWidth", T::Integer, "Width of the browse segment, in characters",
-            [col] { return std::to_string(col->BrowseColWidth()); },
-            [col](const std::string& t) { col->setBrowseColWidth(Variant(parseInteger(t)).toInt16()); });
-        font(
-            "Font", "The font of the value", [col] { return col->Font(); },
-            [col](FontPtr f) { col->setFont(std::move(f)); });
-        colour(
-            "ForeColor", "Colour of the value's text", [col] { return col->ForeColor(); },
-            [col](std::int32_t v) { col->setForeColor(v); });
-        colour(
-            "BackColor", "Colour behind the value", [col] { return col->BackColor(); },
-            [col](std::int32_t v) { col->setBackColor(v); });
-    } else if (auto* button = dynamic_cast<PlainControl<CommandButton>*>(&c)) {
-        // The plain controls report no PropertyChanged; the sheet marks the document itself.
-        CommandButton& w = button->widget();
-        text(
-            "Caption", "The text on the button", [&w] { return w.Caption(); },
-            [&w](const std::string& v) { w.setCaption(v); });
-    } else if (auto* label = dynamic_cast<PlainControl<Label>*>(&c)) {
-        Label& w = label->widget();
-        text(
-            "Caption", "The text the label shows", [&w] { return w.Caption(); },
-            [&w](const std::string& v) { w.setCaption(v); });
-    } else if (auto* box = dynamic_cast<PlainControl<TextBox>*>(&c)) {
-        TextBox& w = box->widget();
-        text(
-            "Text", "The text in the box", [&w] { return w.Text(); }, [&w](const std::string& v) { w.setText(v); });
-    } else if (auto* check = dynamic_cast<PlainControl<CheckBox>*>(&c)) {
-        CheckBox& w = check->widget();
-        text(
-            "Caption", "The text beside the box", [&w] { return w.Caption(); },
-            [&w](const std::string& v) { w.setCaption(v); });
-        add(
-            "Value", T::Integer, "0 unchecked, 1 checked, 2 greyed", [&w] { return std::to_string(w.Value()); },
-            [&w](const std::string& t) { w.setValue(toInt32(parseInteger(t))); });
     }
 
     for (const auto& a : accessors_)

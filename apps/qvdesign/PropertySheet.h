@@ -6,6 +6,7 @@
 // stored without PropertyChanged, a browse width past 16 bits fails with overflow ...).
 #include "quorvex/base/Variant.h"
 #include "quorvex/host/Font.h"
+#include "quorvex/host/PropertySchema.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,7 @@ namespace qvkm::qvdesign {
 
 class DesignDocument;
 
-enum class PropertyType { Text, Boolean, Integer, Color, Font, Variant };
+using PropertyType = qvkm::PropertyType;
 
 struct PropertyInfo {
     std::string name;

@@ -2,10 +2,8 @@
 
 #include "common/CommandLine.h"
 
-#include "quorvex/host/FormDocument.h"
-#include "quorvex/forms/ControlKinds.h"
-#include "quorvex/forms/FormLoader.h"
 #include "qvrun/HeadlessRun.h"
+#include "qvrun/RunInputs.h"
 #include "qvrun/Script.h"
 #include "qvrun/ScriptRunner.h"
 #include "quorvex/forms/Transcript.h"
@@ -77,36 +75,16 @@ int runQvrun(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return 2;
     }
 
-    // Everything that can be refused is read before the form is made, so nothing is opened.
-    const ControlFactory factory = makeControlFactory();
-    FormSpec spec;
-    std::optional<Script> script;
-    try {
-        spec = FormLoader::load(options->form, factory);
-        if (!options->script.empty())
-            script = Script::load(options->script);
-    } catch (const DocumentError& e) {
-        err << "qvrun: " << e.what() << "\n";
+    RunInputs in;
+    if (!in.read(options->form, options->script, options->transcript, err))
         return 2;
-    } catch (const ScriptError& e) {
-        err << "qvrun: " << e.what() << "\n";
-        return 2;
-    }
-    std::ofstream transcriptFile;
-    if (!options->transcript.empty()) {
-        transcriptFile.open(options->transcript, std::ios::binary | std::ios::trunc);
-        if (!transcriptFile) {
-            err << "qvrun: " << options->transcript << ": cannot be written\n";
-            return 2;
-        }
-    }
-    Transcript transcript(options->transcript.empty() ? &out : &transcriptFile);
+    Transcript transcript(in.transcriptSink(&out));
 
     HeadlessRun run(transcript);
     if (const int status =
-            ScriptRunner::loadStartAndRun(run, spec, options->form, factory, script, options->script, err))
+            ScriptRunner::loadStartAndRun(run, in.spec, options->form, in.factory, in.script, options->script, err))
         return status;
-    if (script && run.host().pendingAnswers() > 0)
+    if (in.script && run.host().pendingAnswers() > 0)
         err << "qvrun: warning: " << run.host().pendingAnswers()
             << " queued answer(s) were not taken by any message box\n";
     return 0;

@@ -1,6 +1,7 @@
 #include "qvrun/Script.h"
 
 #include "quorvex/base/Text.h"
+#include "quorvex/host/ControlName.h"
 #include "quorvex/host/Keys.h"
 #include "qvrun/RunnerHost.h"
 
@@ -13,14 +14,9 @@ namespace qvkm::qvrun {
 
 std::string Target::text() const
 {
-    std::string t = control;
-    if (controlIndex >= 0)
-        t += "(" + std::to_string(controlIndex) + ")";
-    if (!widget.empty()) {
-        t += "." + widget;
-        if (widgetIndex >= 0)
-            t += "(" + std::to_string(widgetIndex) + ")";
-    }
+    std::string t = ControlTitle(control, controlIndex);
+    if (!widget.empty())
+        t += "." + ControlTitle(widget, widgetIndex);
     return t;
 }
 

@@ -97,13 +97,12 @@ Extender& ScriptRunner::controlOf(const Target& t)
         if (e.Name() != t.control)
             continue;
         if (t.controlIndex < 0 && e.isArrayMember())
-            failLine(t.control + " is a control array: name a member, " + t.control + "(" +
-                     std::to_string(e.Index()) + ") say");
+            failLine(t.control + " is a control array: name a member, " + ControlTitle(t.control, e.Index()) +
+                     " say");
         if (t.controlIndex >= 0 && !e.isArrayMember())
             failLine(t.control + " is not a control array: name it without an index");
     }
-    std::string target = t.control + (t.controlIndex >= 0 ? "(" + std::to_string(t.controlIndex) + ")" : "");
-    failLine("the form has no control " + target);
+    failLine("the form has no control " + ControlTitle(t.control, t.controlIndex));
 }
 
 Widget& ScriptRunner::widgetOf(const Target& t)
@@ -146,167 +145,210 @@ void ScriptRunner::focus(Widget& w)
 
 void ScriptRunner::execute(const ScriptLine& l)
 {
-    Transcript& transcript = run_.transcript();
-    Form& form = run_.form();
     switch (l.command) {
     case Command::Click:
-    case Command::DblClick: {
-        Widget& w = widgetOf(l.target);
-        requireInput(w);
-        const bool dbl = l.command == Command::DblClick;
-        if (!l.hasValue) {
-            dbl ? w.userDblClick() : w.userClick();
-            return;
-        }
-        const int row = static_cast<int>(l.value);
-        if (auto* list = dynamic_cast<ListBox*>(&w)) {
-            if (row >= list->ListCount())
-                failLine("row " + std::to_string(row) + " is beyond the " + std::to_string(list->ListCount()) +
-                         " rows of " + StateWriter::widgetTitle(w));
-            dbl ? list->userDblClick(row) : list->userClick(row);
-            return;
-        }
-        auto* combo = dynamic_cast<ComboBox*>(&w);
-        if (!combo || dbl)
-            failLine(std::string(dbl ? "dblclick" : "click") + " with a row needs a list box" +
-                     (dbl ? "" : " or a combo box") + "; " + StateWriter::widgetTitle(w) + " is a " + w.kind());
-        if (row >= combo->ListCount())
-            failLine("row " + std::to_string(row) + " is beyond the " + std::to_string(combo->ListCount()) +
-                     " entries of " + StateWriter::widgetTitle(w));
-        combo->userPick(row);
+    case Command::DblClick:
+        return click(l);
+    case Command::Focus:
+        return focusOn(l);
+    case Command::Type:
+        return type(l);
+    case Command::Clear:
+        return clear(l);
+    case Command::Key:
+        return keyPress(l);
+    case Command::Pick:
+        return pick(l);
+    case Command::Scroll:
+        return scroll(l);
+    case Command::Answer:
+        return answer(l);
+    case Command::Wait:
+        return wait(l);
+    case Command::Show:
+        return show(l);
+    case Command::Dump:
+        return dump(l);
+    case Command::Call:
+        return call(l);
+    case Command::Event:
+        return event(l);
+    case Command::Expect:
+        return expect(l);
+    }
+}
+
+void ScriptRunner::click(const ScriptLine& l)
+{
+    Widget& w = widgetOf(l.target);
+    requireInput(w);
+    const bool dbl = l.command == Command::DblClick;
+    if (!l.hasValue) {
+        dbl ? w.userDblClick() : w.userClick();
         return;
     }
-    case Command::Focus: {
-        // A control of several widgets takes the focus as its SetFocus gives it (its first
-        // widget that can take it).
-        if (l.target.widget.empty() && controlOf(l.target).object().widgets().size() != 1) {
-            requireLoaded();
-            controlOf(l.target).SetFocus();
-            return;
-        }
-        focus(widgetOf(l.target));
+    const int row = static_cast<int>(l.value);
+    if (auto* list = dynamic_cast<ListBox*>(&w)) {
+        if (row >= list->ListCount())
+            failLine("row " + std::to_string(row) + " is beyond the " + std::to_string(list->ListCount()) +
+                     " rows of " + StateWriter::widgetTitle(w));
+        dbl ? list->userDblClick(row) : list->userClick(row);
         return;
     }
-    case Command::Type: {
-        Widget& w = widgetOf(l.target);
-        focus(w);
-        // The caret goes to the end of the present text, as a click behind it puts it.
-        if (auto* box = dynamic_cast<TextBox*>(&w))
-            box->setSelStart(static_cast<int>(text::length(box->Text())));
-        else if (auto* combo = dynamic_cast<ComboBox*>(&w); combo && combo->Style() == ComboBox::DropDownCombo)
-            combo->setSelStart(static_cast<int>(text::length(combo->Text())));
+    auto* combo = dynamic_cast<ComboBox*>(&w);
+    if (!combo || dbl)
+        failLine(std::string(dbl ? "dblclick" : "click") + " with a row needs a list box" +
+                 (dbl ? "" : " or a combo box") + "; " + StateWriter::widgetTitle(w) + " is a " + w.kind());
+    if (row >= combo->ListCount())
+        failLine("row " + std::to_string(row) + " is beyond the " + std::to_string(combo->ListCount()) +
+                 " entries of " + StateWriter::widgetTitle(w));
+    combo->userPick(row);
+}
+
+void ScriptRunner::focusOn(const ScriptLine& l)
+{
+    // A control of several widgets takes the focus as its SetFocus gives it (its first
+    // widget that can take it).
+    if (l.target.widget.empty() && controlOf(l.target).object().widgets().size() != 1) {
+        requireLoaded();
+        controlOf(l.target).SetFocus();
+        return;
+    }
+    focus(widgetOf(l.target));
+}
+
+void ScriptRunner::type(const ScriptLine& l)
+{
+    Form& form = run_.form();
+    Widget& w = widgetOf(l.target);
+    focus(w);
+    // The caret goes to the end of the present text, as a click behind it puts it.
+    if (auto* box = dynamic_cast<TextBox*>(&w))
+        box->setSelStart(static_cast<int>(text::length(box->Text())));
+    else if (auto* combo = dynamic_cast<ComboBox*>(&w); combo && combo->Style() == ComboBox::DropDownCombo)
+        combo->setSelStart(static_cast<int>(text::length(combo->Text())));
+    form.userType(l.text);
+}
+
+void ScriptRunner::clear(const ScriptLine& l)
+{
+    Form& form = run_.form();
+    Widget& w = widgetOf(l.target);
+    auto* box = dynamic_cast<TextBox*>(&w);
+    auto* combo = dynamic_cast<ComboBox*>(&w);
+    if (!box && !(combo && combo->Style() == ComboBox::DropDownCombo))
+        failLine("clear needs a text box or an editable combo box; " + StateWriter::widgetTitle(w) + " is a " +
+                 w.kind());
+    focus(w);
+    if (box) {
+        box->setSelStart(0);
+        box->setSelLength(static_cast<int>(text::length(box->Text())));
+    } else {
+        combo->setSelStart(0);
+        combo->setSelLength(static_cast<int>(text::length(combo->Text())));
+    }
+    form.userKey(key::Delete, 0);
+}
+
+void ScriptRunner::keyPress(const ScriptLine& l)
+{
+    Form& form = run_.form();
+    Widget& w = widgetOf(l.target);
+    focus(w);
+    if (l.keyIsCharacter && (l.shift & ~key::ShiftMask) == 0) {
         form.userType(l.text);
         return;
     }
-    case Command::Clear: {
-        Widget& w = widgetOf(l.target);
-        auto* box = dynamic_cast<TextBox*>(&w);
-        auto* combo = dynamic_cast<ComboBox*>(&w);
-        if (!box && !(combo && combo->Style() == ComboBox::DropDownCombo))
-            failLine("clear needs a text box or an editable combo box; " + StateWriter::widgetTitle(w) + " is a " +
-                     w.kind());
-        focus(w);
-        if (box) {
-            box->setSelStart(0);
-            box->setSelLength(static_cast<int>(text::length(box->Text())));
-        } else {
-            combo->setSelStart(0);
-            combo->setSelLength(static_cast<int>(text::length(combo->Text())));
-        }
-        form.userKey(key::Delete, 0);
-        return;
-    }
-    case Command::Key: {
-        Widget& w = widgetOf(l.target);
-        focus(w);
-        if (l.keyIsCharacter && (l.shift & ~key::ShiftMask) == 0) {
-            form.userType(l.text);
-            return;
-        }
-        int code = l.keyCode;
-        if (l.keyIsCharacter && code < 0x80)
-            code = std::toupper(code);
-        form.userKey(code, l.shift);
-        return;
-    }
-    case Command::Pick: {
-        Widget& w = widgetOf(l.target);
-        auto* combo = dynamic_cast<ComboBox*>(&w);
-        if (!combo)
-            failLine("pick needs a combo box; " + StateWriter::widgetTitle(w) + " is a " + w.kind());
-        requireInput(w);
-        bool found = false;
+    int code = l.keyCode;
+    if (l.keyIsCharacter && code < 0x80)
+        code = std::toupper(code);
+    form.userKey(code, l.shift);
+}
+
+void ScriptRunner::pick(const ScriptLine& l)
+{
+    Widget& w = widgetOf(l.target);
+    auto* combo = dynamic_cast<ComboBox*>(&w);
+    if (!combo)
+        failLine("pick needs a combo box; " + StateWriter::widgetTitle(w) + " is a " + w.kind());
+    requireInput(w);
+    bool found = false;
+    for (int i = 0; i < combo->ListCount() && !found; ++i)
+        found = combo->List(i) == l.text;
+    if (!found) {
+        // The list may be filled when it opens (DropDown); a person sees it then.
+        combo->userDropDown();
         for (int i = 0; i < combo->ListCount() && !found; ++i)
             found = combo->List(i) == l.text;
         if (!found) {
-            // The list may be filled when it opens (DropDown); a person sees it then.
-            combo->userDropDown();
-            for (int i = 0; i < combo->ListCount() && !found; ++i)
-                found = combo->List(i) == l.text;
-            if (!found) {
-                combo->userCloseUp();
-                failLine(StateWriter::widgetTitle(w) + " has no entry " + Transcript::quote(l.text));
-            }
+            combo->userCloseUp();
+            failLine(StateWriter::widgetTitle(w) + " has no entry " + Transcript::quote(l.text));
         }
-        combo->userPick(l.text);
-        return;
     }
-    case Command::Scroll: {
-        Widget& w = widgetOf(l.target);
-        auto* bar = dynamic_cast<ScrollBar*>(&w);
-        if (!bar)
-            failLine("scroll needs a scroll bar; " + StateWriter::widgetTitle(w) + " is a " + w.kind());
-        requireInput(w);
-        bar->userScrollTo(static_cast<int>(l.value));
-        return;
+    combo->userPick(l.text);
+}
+
+void ScriptRunner::scroll(const ScriptLine& l)
+{
+    Widget& w = widgetOf(l.target);
+    auto* bar = dynamic_cast<ScrollBar*>(&w);
+    if (!bar)
+        failLine("scroll needs a scroll bar; " + StateWriter::widgetTitle(w) + " is a " + w.kind());
+    requireInput(w);
+    bar->userScrollTo(static_cast<int>(l.value));
+}
+
+void ScriptRunner::answer(const ScriptLine& l) { run_.host().queueAnswer(static_cast<int>(l.value)); }
+
+void ScriptRunner::wait(const ScriptLine& l) { run_.host().advance(l.value); }
+
+void ScriptRunner::show(const ScriptLine& l)
+{
+    Transcript& transcript = run_.transcript();
+    if (l.target.widget.empty())
+        StateWriter::showControl(transcript, controlOf(l.target));
+    else
+        StateWriter::showWidget(transcript, widgetOf(l.target));
+}
+
+void ScriptRunner::dump(const ScriptLine&) { StateWriter::dump(run_.transcript(), run_.form()); }
+
+void ScriptRunner::call(const ScriptLine& l)
+{
+    Transcript& transcript = run_.transcript();
+    requireLoaded();
+    Extender& e = controlOf(l.target);
+    std::string entry = "call " + ControlTitle(e) + " " + l.text;
+    for (const auto& a : l.args)
+        entry += " " + Transcript::quote(a);
+    std::string result;
+    try {
+        result = MethodCalls::call(e, l.text, l.args);
+    } catch (const CallError& c) {
+        failLine(c.what());
+    } catch (const Error& err) {
+        result = "error " + std::to_string(err.number()) + " " + Transcript::quote(err.description());
     }
-    case Command::Answer:
-        run_.host().queueAnswer(static_cast<int>(l.value));
-        return;
-    case Command::Wait:
-        run_.host().advance(l.value);
-        return;
-    case Command::Show:
-        if (l.target.widget.empty())
-            StateWriter::showControl(transcript, controlOf(l.target));
-        else
-            StateWriter::showWidget(transcript, widgetOf(l.target));
-        return;
-    case Command::Dump:
-        StateWriter::dump(transcript, form);
-        return;
-    case Command::Call: {
-        requireLoaded();
-        Extender& e = controlOf(l.target);
-        std::string entry = "call " + ControlTitle(e) + " " + l.text;
-        for (const auto& a : l.args)
-            entry += " " + Transcript::quote(a);
-        std::string result;
-        try {
-            result = MethodCalls::call(e, l.text, l.args);
-        } catch (const CallError& c) {
-            failLine(c.what());
-        } catch (const Error& err) {
-            result = "error " + std::to_string(err.number()) + " " + Transcript::quote(err.description());
-        }
-        transcript.add(entry + " -> " + result);
-        return;
-    }
-    case Command::Event: {
-        bool known = false;
-        for (int i = 0; i < form.count() && !known; ++i)
-            known = form.item(i).Name() == l.target.control;
-        if (!known)
-            failLine("the form has no control " + l.target.control);
-        run_.setRefusal(l.target.control, l.text, l.refuse);
-        return;
-    }
-    case Command::Expect:
-        if (transcript.last().find(l.text) == std::string::npos)
-            failLine("expected the last transcript entry to contain " + Transcript::quote(l.text) + "; the last entry is: " +
-                     (transcript.entries().empty() ? std::string("(none yet)") : transcript.last()));
-        return;
-    }
+    transcript.add(entry + " -> " + result);
+}
+
+void ScriptRunner::event(const ScriptLine& l)
+{
+    Form& form = run_.form();
+    bool known = false;
+    for (int i = 0; i < form.count() && !known; ++i)
+        known = form.item(i).Name() == l.target.control;
+    if (!known)
+        failLine("the form has no control " + l.target.control);
+    run_.setRefusal(l.target.control, l.text, l.refuse);
+}
+
+void ScriptRunner::expect(const ScriptLine& l)
+{
+    Transcript& transcript = run_.transcript();
+    if (transcript.last().find(l.text) == std::string::npos)
+        failLine("expected the last transcript entry to contain " + Transcript::quote(l.text) + "; the last entry is: " +
+                 (transcript.entries().empty() ? std::string("(none yet)") : transcript.last()));
 }
 
 int ScriptRunner::loadStartAndRun(HeadlessRun& run, const FormSpec& spec, const std::string& form,

@@ -53,7 +53,22 @@ public:
     void runLine(const ScriptLine& line);
 
 private:
+    // Carries out one line: one function per command.
     void execute(const ScriptLine& line);
+    void click(const ScriptLine& l);
+    void focusOn(const ScriptLine& l);
+    void type(const ScriptLine& l);
+    void clear(const ScriptLine& l);
+    void keyPress(const ScriptLine& l);
+    void pick(const ScriptLine& l);
+    void scroll(const ScriptLine& l);
+    void answer(const ScriptLine& l);
+    void wait(const ScriptLine& l);
+    void show(const ScriptLine& l);
+    void dump(const ScriptLine& l);
+    void call(const ScriptLine& l);
+    void event(const ScriptLine& l);
+    void expect(const ScriptLine& l);
     Extender& controlOf(const Target& t);
     // The widget a target names; a whole control stands for its only widget.
     Widget& widgetOf(const Target& t);

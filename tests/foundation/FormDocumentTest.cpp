@@ -2,6 +2,7 @@
 
 #include "quorvex/controls/columns/ColumnCode.h"
 #include "quorvex/host/ControlFactory.h"
+#include "quorvex/host/ControlName.h"
 #include "quorvex/host/FormDocument.h"
 #include "quorvex/host/HeadlessHost.h"
 
@@ -98,6 +99,11 @@ TEST(FormDocument, UnreadableDocumentsAreRefusedWithTheFileAndTheFault)
          "controls[0]: unknown control kind 'Tabel'"},
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"1T"}]})",
          "controls[0]: \"name\" must be"},
+        // The designer's rule: a letter first, at most 40 characters.
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"_T"}]})",
+         "controls[0]: \"name\" must be"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T2345678901234567890123456789012345678901"}]})",
+         "at most 40 characters"},
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T"},{"kind":"Table","name":"T"}]})",
          "controls[1]: the name T is used twice"},
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","width":"wide"}]})",
@@ -118,6 +124,17 @@ TEST(FormDocument, UnreadableDocumentsAreRefusedWithTheFileAndTheFault)
         }
     }
     EXPECT_THROW((void)FormDocument::load("/nonexistent/form.json"), DocumentError);
+}
+
+TEST(FormDocument, AcceptsEveryNameTheDesignerAccepts)
+{
+    const ControlFactory factory = linkFactory();
+    for (const std::string& name : std::vector<std::string>{"T", "t_1", "Table_", "A" + std::string(39, '9')}) {
+        const std::string json =
+            R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":")" + name + R"("}]})";
+        EXPECT_NO_THROW((void)FormDocument::parse(json, "good.json", &factory)) << name;
+        EXPECT_TRUE(isValidControlName(name)) << name;
+    }
 }
 
 TEST(FormDocument, ColoursAndFontsKeepTheirValues)

@@ -2,6 +2,7 @@
 // models exactly once and, through them, the database.
 #include "QtFormFixture.h"
 
+#include "quorvex/base/Error.h"
 #include "quorvex/controls/columns/ColumnCode.h"
 #include "quorvex/controls/columns/ColumnEdit.h"
 #include "quorvex/controls/columns/ColumnSelect.h"
@@ -112,6 +113,18 @@ TEST_F(QtFormTest, AltAndTheAccessKeyClickTheButtonOnce)
     auto* list = qtOf(control<Table>("T1").V_List());
     QTest::keyClick(list, Qt::Key_H, Qt::AltModifier);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(QtFormTest, AnErrorNoHandlerCaughtIsShownAsARunTimeErrorAndTheFormGoesOn)
+{
+    form->on("BtnHello", "Click", [&](FormEvent&) { raise(err::InvalidProcedureCall, "The greeting failed"); });
+    QTest::mouseClick(qtOf(control<PlainControl<CommandButton>>("BtnHello").widget()), Qt::LeftButton);
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(host.messageBoxes()[0].text, "Run-time error '5':\n\nThe greeting failed");
+    EXPECT_EQ(mb::iconOf(host.messageBoxes()[0].style), mb::Critical);
+    // The form still answers.
+    QTest::mouseClick(qtOf(control<ControlBar>("Bar1").EditBtn(ControlBar::BtnAdd)), Qt::LeftButton);
+    EXPECT_EQ(control<Table>("T1").QVCurrentState(), StateAdd);
 }
 
 struct ListKeyCase {

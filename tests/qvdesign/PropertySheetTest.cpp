@@ -6,12 +6,13 @@
 
 #include "quorvex/host/Font.h"
 #include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
 
 #include <algorithm>
 
 using namespace qvkm;
 using namespace qvkm::test;
-using qvdesign::PropertyType;
+using qvkm::PropertyType;
 
 namespace {
 
@@ -178,6 +179,57 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Value", "0", "0", "-"},
                   }}),
     [](const auto& info) { return std::string(info.param.kind); });
+
+// Driven by each kind's schema, so a property added to a kind is covered here at once: a value
+// other than the default, given through the property's setter, is saved under its name and
+// comes back in a control restored from the saved bag. The factory gives the same schema as
+// the control, so the loader resolves the paths the designer shows.
+class EverySchemaProperty : public DesignFixture, public ::testing::WithParamInterface<std::string> {};
+
+Variant sampleFor(const PropertySpec& p)
+{
+    switch (p.type) {
+    case PropertyType::Text:
+    case PropertyType::Variant: return Variant("Sample");
+    case PropertyType::Boolean: return Variant(!(p.defaultValue && p.defaultValue->toBool()));
+    case PropertyType::Integer: return Variant(2);
+    case PropertyType::Color: return Variant(0x123456);
+    case PropertyType::Font: return Variant(ObjectPtr(std::make_shared<Font>("Arial", 12.0, true, false)));
+    }
+    return Variant();
+}
+
+std::string shown(const PropertySpec& p, const Variant& v)
+{
+    if (p.type != PropertyType::Font)
+        return v.toString();
+    const auto f = v.toObjectAs<Font>();
+    return f->name + " " + numtext::formatDouble(f->size) + (f->bold ? " bold" : "");
+}
+
+TEST_P(EverySchemaProperty, IsSavedUnderItsNameAndRestored)
+{
+    Extender& e = doc.place(GetParam(), 0, 0);
+    const PropertySchema* schema = e.object().propertySchema();
+    ASSERT_NE(schema, nullptr);
+    EXPECT_EQ(factory.schema(GetParam()), schema);
+    for (const PropertySpec& p : schema->properties()) {
+        SCOPED_TRACE(p.name);
+        const Variant sample = sampleFor(p);
+        p.set(e.object(), sample);
+        EXPECT_EQ(shown(p, p.get(e.object())), shown(p, sample));
+        EXPECT_TRUE(bagOf(e).contains(p.name));
+        EXPECT_EQ(doc.sheet(e).find(p.name)->type, p.type);
+        doc.copy({&e});
+        Extender& copy = *doc.paste().at(0);
+        EXPECT_EQ(shown(p, p.get(copy.object())), shown(p, sample));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EverySchemaProperty,
+                         ::testing::Values("Table", "ControlBar", "ColumnEdit", "ColumnNoEdit", "ColumnAutoID",
+                                           "ColumnSelect", "ColumnCode", "CommandButton", "Label", "TextBox",
+                                           "CheckBox"));
 
 TEST_F(DesignFixture, TheTablesDescriptionsAndTypesAreTheOnesItsDevelopersKnow)
 {

@@ -8,6 +8,7 @@
 #include "quorvex/forms/ControlKinds.h"
 #include "quorvex/forms/FormLoader.h"
 #include "qvrun/HeadlessRun.h"
+#include "qvrun/RunInputs.h"
 #include "qvrun/Script.h"
 #include "qvrun/ScriptRunner.h"
 #include "quorvex/forms/Transcript.h"
@@ -107,35 +108,16 @@ int runWindow(const WindowRequest& r, std::ostream&, std::ostream& err)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 
-    const ControlFactory factory = makeControlFactory();
-    FormSpec spec;
-    std::optional<Script> script;
-    try {
-        spec = FormLoader::load(r.form, factory);
-        if (!r.script.empty())
-            script = Script::load(r.script);
-    } catch (const DocumentError& e) {
-        err << "qvrun: " << e.what() << "\n";
+    RunInputs in;
+    if (!in.read(r.form, r.script, r.transcript, err))
         return 2;
-    } catch (const ScriptError& e) {
-        err << "qvrun: " << e.what() << "\n";
-        return 2;
-    }
-    std::ofstream transcriptFile;
-    if (!r.transcript.empty()) {
-        transcriptFile.open(r.transcript, std::ios::binary | std::ios::trunc);
-        if (!transcriptFile) {
-            err << "qvrun: " << r.transcript << ": cannot be written\n";
-            return 2;
-        }
-    }
-    Transcript transcript(r.transcript.empty() ? nullptr : &transcriptFile);
+    Transcript transcript(in.transcriptSink(nullptr));
 
     QtArguments args(r.args);
     QApplication app(args.argc, args.argv.data());
     if (!r.screenshot.empty())
-        return screenshot(r, spec, factory, script, transcript, err);
-    return windowed(r, spec, factory, transcript, err);
+        return screenshot(r, in.spec, in.factory, in.script, transcript, err);
+    return windowed(r, in.spec, in.factory, transcript, err);
 }
 
 } // namespace qvkm::qvrun

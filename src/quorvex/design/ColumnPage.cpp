@@ -22,7 +22,7 @@ ColumnPage::DatabaseOpener& opener()
 
 // Engine errors of a record source that cannot be found: no such table or query (3078), or a
 // name the engine cannot hold (3125).
-bool isRecordSourceNotFound(int number) { return number == 3078 || number == 3125; }
+bool isRecordSourceNotFound(int number) { return number == err::RecordSourceNotFound || number == err::InvalidName; }
 
 } // namespace
 

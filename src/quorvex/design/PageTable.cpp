@@ -330,7 +330,7 @@ void PageTable::RebuildTable()
         }
         // Only a database that does not exist is offered to be created; one that exists but
         // cannot be opened (not a database, in use, another format) is reported as it is.
-        if (c != "Access" || !probe.openError || probe.openError->number() != 3024) {
+        if (c != "Access" || !probe.openError || probe.openError->number() != err::DatabaseNotFound) {
             box(probe.openError ? probe.openError->description() : "The database cannot be opened.", mb::Critical);
             return;
         }

@@ -72,7 +72,7 @@ std::shared_ptr<Database> StructureMaintenance::CreateAccessDatabase(const std::
 {
     const std::string t = text::trim(fileName);
     if (t.empty() || t.front() == ':')
-        raise(3055, fmt::format("'{}' is not a valid database file name.", fileName));
+        raise(err::InvalidFileName, fmt::format("'{}' is not a valid database file name.", fileName));
     return DBEngine::CreateDatabase(fileName, ";LANGID=0x0409;CP=1252;COUNTRY=0", 2);
 }
 
@@ -95,7 +95,7 @@ bool StructureMaintenance::AlterField(Database& db, const std::string& table, co
     try {
         def = db.TableDefs()->Item(table);
     } catch (const Error& e) {
-        if (e.number() != 3265)
+        if (e.number() != err::ItemNotFound)
             throw;
         ShowNotATable(table);
         return false;

@@ -21,8 +21,8 @@ Backend& backendFor(const std::string& connect)
             return *b;
     const std::string c = text::trim(connect);
     if (text::upper(c).rfind("ODBC", 0) == 0)
-        raise(3170, "ODBC data sources cannot be opened yet; only SQLite database files can.");
-    raise(3170, fmt::format("The format '{}' cannot be opened yet; only SQLite database files "
+        raise(err::FormatNotAvailable, "ODBC data sources cannot be opened yet; only SQLite database files can.");
+    raise(err::FormatNotAvailable, fmt::format("The format '{}' cannot be opened yet; only SQLite database files "
                             "(connect string \"\") can.",
                             c));
 }

@@ -21,8 +21,8 @@ void prepareChecked(SqliteConnection& c, const Translation& tr)
         c.prepare(tr.text.sql);
     } catch (const Error& e) {
         const int at = SqliteConnection::lastSyntaxErrorOffset();
-        if (e.number() == 3075 && tr.fromBegin >= 0 && at >= tr.fromBegin && at <= tr.fromEnd)
-            raise(3131, "The FROM clause of the statement has a syntax error.");
+        if (e.number() == err::SyntaxError && tr.fromBegin >= 0 && at >= tr.fromBegin && at <= tr.fromEnd)
+            raise(err::FromClauseSyntaxError, "The FROM clause of the statement has a syntax error.");
         throw;
     }
 }
@@ -39,7 +39,7 @@ Database::~Database() = default;
 const std::shared_ptr<SqliteConnection>& Database::connection() const
 {
     if (!conn_->isOpen())
-        raise(3420, "The database was closed.");
+        raise(err::ObjectClosed, "The database was closed.");
     return conn_;
 }
 
@@ -78,7 +78,7 @@ long Database::Execute(const std::string& sql, int /*options*/)
     const auto& c = connection();
     const Translation tr = SqlDialect::translate(sql);
     if (tr.kind == StatementKind::Select)
-        raise(3065, "A SELECT returns records; open it with OpenRecordset instead of Execute.");
+        raise(err::SelectNotExecutable, "A SELECT returns records; open it with OpenRecordset instead of Execute.");
     if (tr.kind == StatementKind::SelectInto) {
         recordsAffected_ = selectInto(tr.into);
     } else {
@@ -102,7 +102,7 @@ long Database::selectInto(const SelectIntoParts& p)
 {
     auto& c = *connection();
     if (!text::trim(p.connect).empty() && !text::equalsNoCase(text::trim(p.connect), "Access"))
-        raise(3170, fmt::format("The format '{}' cannot be read yet; only SQLite database files can.", p.connect));
+        raise(err::FormatNotAvailable, fmt::format("The format '{}' cannot be read yet; only SQLite database files can.", p.connect));
     std::string schema = "main";
     bool attached = false;
     if (p.hasIn) {
@@ -110,9 +110,9 @@ long Database::selectInto(const SelectIntoParts& p)
         std::error_code ec;
         const fs::path parent = fs::path(p.file).parent_path();
         if (!parent.empty() && !fs::is_directory(parent, ec))
-            raise(3044, fmt::format("The folder '{}' does not exist.", parent.string()));
+            raise(err::FolderNotFound, fmt::format("The folder '{}' does not exist.", parent.string()));
         if (!fs::is_regular_file(p.file, ec))
-            raise(3024, fmt::format("The database file '{}' does not exist.", p.file));
+            raise(err::DatabaseNotFound, fmt::format("The database file '{}' does not exist.", p.file));
         if (fs::equivalent(p.file, name_, ec)) {
             schema = "main";
         } else {
@@ -143,7 +143,7 @@ long Database::selectInto(const SelectIntoParts& p)
         auto s = c.prepare("SELECT name FROM " + schema + ".sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE");
         s->bindAll({p.source});
         if (!s->step())
-            raise(3078, fmt::format("There is no table or query named '{}'.", p.source));
+            raise(err::RecordSourceNotFound, fmt::format("There is no table or query named '{}'.", p.source));
         stored = std::get<std::string>(s->column(0));
         select.append("SELECT ");
         select.append(p.list);
@@ -156,7 +156,7 @@ long Database::selectInto(const SelectIntoParts& p)
         select = p.select;
     }
     if (c.tableExists(p.target) || c.viewExists(p.target))
-        raise(3010, fmt::format("A table or query named '{}' exists already.", p.target));
+        raise(err::ObjectExists, fmt::format("A table or query named '{}' exists already.", p.target));
     std::string create = "CREATE TABLE " + q(p.target) + " (";
     {
         auto s = c.prepare(select.sql);
@@ -191,7 +191,7 @@ void Database::BeginTrans()
 void Database::CommitTrans()
 {
     if (transactionDepth_ == 0)
-        raise(3034, "There is no transaction to commit; BeginTrans was not called.");
+        raise(err::NoTransaction, "There is no transaction to commit; BeginTrans was not called.");
     auto& c = *connection();
     if (transactionDepth_ == 1)
         c.exec("COMMIT");
@@ -203,7 +203,7 @@ void Database::CommitTrans()
 void Database::Rollback()
 {
     if (transactionDepth_ == 0)
-        raise(3034, "There is no transaction to roll back; BeginTrans was not called.");
+        raise(err::NoTransaction, "There is no transaction to roll back; BeginTrans was not called.");
     auto& c = *connection();
     // Cached statements of dropped or renamed tables must not outlive the undo.
     c.clearCache();

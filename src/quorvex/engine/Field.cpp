@@ -19,7 +19,7 @@ void Field::setName(const std::string& name)
         return;
     SqlDialect::checkName(name);
     if (!recordset_.expired())
-        raise(3219, "The fields of a record set cannot be renamed.");
+        raise(err::InvalidOperation, "The fields of a record set cannot be renamed.");
     if (auto t = table_.lock(); t && t->isStored()) {
         t->renameColumn(name_, name);
         return; // renameColumn renamed this object too
@@ -30,9 +30,9 @@ void Field::setName(const std::string& name)
 void Field::setType(int type)
 {
     if (isAttached())
-        raise(3219, "The type of a stored field cannot be changed.");
+        raise(err::InvalidOperation, "The type of a stored field cannot be changed.");
     if (!FieldType::isValidCode(type))
-        raise(3259, "That is not a field type code.");
+        raise(err::InvalidFieldType, "That is not a field type code.");
     declared_.type = type;
     declared_.size = type == dbText ? FieldType::defaultTextSize : FieldType::fixedSize(type);
 }
@@ -42,7 +42,7 @@ int Field::Size() const { return declared_.size; }
 void Field::setSize(int size)
 {
     if (isAttached())
-        raise(3219, "The size of a stored field cannot be changed.");
+        raise(err::InvalidOperation, "The size of a stored field cannot be changed.");
     if (declared_.type == dbText)
         declared_.size = size;
 }
@@ -50,7 +50,7 @@ void Field::setSize(int size)
 void Field::setRequired(bool required)
 {
     if (isAttached())
-        raise(3219, "Whether a stored field is required cannot be changed.");
+        raise(err::InvalidOperation, "Whether a stored field is required cannot be changed.");
     required_ = required;
 }
 
@@ -58,7 +58,7 @@ Variant Field::Value() const
 {
     auto rs = recordset_.lock();
     if (!rs)
-        raise(3219, "A field definition has no value; read values from a record set.");
+        raise(err::InvalidOperation, "A field definition has no value; read values from a record set.");
     return rs->fieldValue(index_);
 }
 
@@ -66,7 +66,7 @@ void Field::setValue(const Variant& v)
 {
     auto rs = recordset_.lock();
     if (!rs)
-        raise(3219, "A field definition has no value; write values through a record set.");
+        raise(err::InvalidOperation, "A field definition has no value; write values through a record set.");
     rs->setFieldValue(index_, v);
 }
 

@@ -116,7 +116,7 @@ std::string FieldType::declaredFor(int type, int size)
     case dbText: return fmt::format("VARCHAR({})", size > 0 ? size : defaultTextSize);
     case dbLongBinary: return "BLOB";
     case dbMemo: return "TEXT";
-    default: raise(3259, fmt::format("{} is not a field type code.", type));
+    default: raise(err::InvalidFieldType, fmt::format("{} is not a field type code.", type));
     }
 }
 
@@ -206,7 +206,7 @@ SqlValue FieldType::fromVariant(const Variant& v, const DeclaredType& t, const s
     if (v.isNull() || v.isEmpty())
         return std::monostate{};
     auto fail = [&](const std::string& why) -> SqlValue {
-        raise(3421, fmt::format("The value cannot be stored in the field '{}': {}.", fieldName, why));
+        raise(err::ConversionError, fmt::format("The value cannot be stored in the field '{}': {}.", fieldName, why));
     };
     if (v.isObject())
         return fail("an object is no field value");
@@ -260,7 +260,7 @@ SqlValue FieldType::fromVariant(const Variant& v, const DeclaredType& t, const s
             std::string s = v.type() == VarType::Date ? isoText(v.toDate()) : v.toString();
             const std::size_t len = text::length(s);
             if (t.size > 0 && len > static_cast<std::size_t>(t.size))
-                raise(3163, fmt::format("The text of {} characters is too long for the field '{}' "
+                raise(err::FieldTooSmall, fmt::format("The text of {} characters is too long for the field '{}' "
                                         "of {} characters.",
                                         len, fieldName, t.size));
             return s;
@@ -273,7 +273,7 @@ SqlValue FieldType::fromVariant(const Variant& v, const DeclaredType& t, const s
             return v.toString();
         }
     } catch (const Error& e) {
-        if (e.number() == 3163 || e.number() == 3421)
+        if (e.number() == err::FieldTooSmall || e.number() == err::ConversionError)
             throw;
         return fail(e.number() == err::Overflow ? "the number is out of the field's range"
                                                 : "it is not a value of the field's type");

@@ -11,7 +11,7 @@ namespace qvkm {
 std::shared_ptr<Field> Fields::Item(int index) const
 {
     if (index < 0 || index >= Count())
-        raise(3265, fmt::format("There is no field number {} in this collection.", index));
+        raise(err::ItemNotFound, fmt::format("There is no field number {} in this collection.", index));
     return items_[static_cast<std::size_t>(index)];
 }
 
@@ -27,18 +27,18 @@ std::shared_ptr<Field> Fields::Item(const std::string& name) const
 {
     const int i = indexOf(name);
     if (i < 0)
-        raise(3265, fmt::format("There is no field named '{}' in this collection.", name));
+        raise(err::ItemNotFound, fmt::format("There is no field named '{}' in this collection.", name));
     return items_[static_cast<std::size_t>(i)];
 }
 
 void Fields::Append(const std::shared_ptr<Field>& field)
 {
     if (readOnly_)
-        raise(3219, "Fields cannot be appended to a record set.");
+        raise(err::InvalidOperation, "Fields cannot be appended to a record set.");
     if (!field)
-        raise(91, "No field was given to append.");
+        raise(err::ObjectNotSet, "No field was given to append.");
     if (indexOf(field->Name()) >= 0)
-        raise(3191, fmt::format("The field '{}' is defined already.", field->Name()));
+        raise(err::FieldDefinedTwice, fmt::format("The field '{}' is defined already.", field->Name()));
     auto owner = owner_.lock();
     if (owner && owner->isStored())
         owner->addColumn(*field);
@@ -49,10 +49,10 @@ void Fields::Append(const std::shared_ptr<Field>& field)
 void Fields::Delete(const std::string& name)
 {
     if (readOnly_)
-        raise(3219, "Fields cannot be deleted from a record set.");
+        raise(err::InvalidOperation, "Fields cannot be deleted from a record set.");
     const int i = indexOf(name);
     if (i < 0)
-        raise(3265, fmt::format("There is no field named '{}' in this collection.", name));
+        raise(err::ItemNotFound, fmt::format("There is no field named '{}' in this collection.", name));
     auto owner = owner_.lock();
     if (owner && owner->isStored())
         owner->dropColumn(items_[static_cast<std::size_t>(i)]->Name());

@@ -24,7 +24,7 @@ void QueryDefs::Refresh()
 std::shared_ptr<QueryDef> QueryDefs::Item(int index) const
 {
     if (index < 0 || index >= Count())
-        raise(3265, fmt::format("There is no query number {} in this database.", index));
+        raise(err::ItemNotFound, fmt::format("There is no query number {} in this database.", index));
     return items_[static_cast<std::size_t>(index)];
 }
 
@@ -33,7 +33,7 @@ std::shared_ptr<QueryDef> QueryDefs::Item(const std::string& name) const
     for (auto& q : items_)
         if (text::equalsNoCase(q->Name(), name))
             return q;
-    raise(3265, fmt::format("There is no query named '{}' in this database.", name));
+    raise(err::ItemNotFound, fmt::format("There is no query named '{}' in this database.", name));
 }
 
 } // namespace qvkm

@@ -32,8 +32,8 @@ void validate(SqliteConnection& c, const std::string& sql, int fromBegin, int fr
         c.prepare(sql);
     } catch (const Error& e) {
         const int at = SqliteConnection::lastSyntaxErrorOffset();
-        if (e.number() == 3075 && fromBegin >= 0 && at >= fromBegin && at <= fromEnd)
-            raise(3131, "The FROM clause of the statement has a syntax error.");
+        if (e.number() == err::SyntaxError && fromBegin >= 0 && at >= fromBegin && at <= fromEnd)
+            raise(err::FromClauseSyntaxError, "The FROM clause of the statement has a syntax error.");
         throw;
     }
 }
@@ -72,7 +72,7 @@ RecordSource tableSource(SqliteConnection& c, const std::string& table, const st
             auto it = std::find_if(all.begin(), all.end(),
                                    [&](const ColumnInfo& ci) { return text::equalsNoCase(ci.name, name); });
             if (it == all.end())
-                raise(3061, fmt::format("The statement names '{}', which is no field of the table '{}'.", name, table));
+                raise(err::UnknownNameInStatement, fmt::format("The statement names '{}', which is no field of the table '{}'.", name, table));
             r.columns.push_back(*it);
         }
     }
@@ -86,17 +86,17 @@ RecordSource RecordSource::open(const std::shared_ptr<SqliteConnection>& c, cons
 {
     const std::string s = text::trim(source);
     if (s.empty())
-        raise(3450, "The record source is not defined.");
+        raise(err::RecordSourceNotDefined, "The record source is not defined.");
     const std::string first = text::upper(s.substr(0, s.find(' ')));
     for (const char* action : {"DELETE", "INSERT", "UPDATE", "CREATE", "DROP", "ALTER"})
         if (first == action)
-            raise(3219, "The statement returns no records; run it with Execute.");
+            raise(err::InvalidOperation, "The statement returns no records; run it with Execute.");
     if (isSelect(s)) {
         const Translation tr = SqlDialect::translate(s);
         if (tr.kind != StatementKind::Select)
-            raise(3219, "The statement returns no records; run it with Execute.");
+            raise(err::InvalidOperation, "The statement returns no records; run it with Execute.");
         if (type == dbOpenTable)
-            raise(3219, "A table-type record set opens a table, not a statement.");
+            raise(err::InvalidOperation, "A table-type record set opens a table, not a statement.");
         validate(*c, tr.text.sql, tr.fromBegin, tr.fromEnd);
         std::string table;
         if (type != dbOpenSnapshot && tr.shape.simple && c->tableExists(tr.shape.table, &table)
@@ -120,12 +120,12 @@ RecordSource RecordSource::open(const std::shared_ptr<SqliteConnection>& c, cons
     }
     if (c->viewExists(name, &stored)) {
         if (type == dbOpenTable)
-            raise(3219, fmt::format("'{}' is a query; a table-type record set opens a table.", stored));
+            raise(err::InvalidOperation, fmt::format("'{}' is a query; a table-type record set opens a table.", stored));
         return materialise(c, SqlText{"SELECT * FROM " + q(stored), {}});
     }
     if (type == dbOpenTable)
-        raise(3011, fmt::format("There is no table named '{}'.", name));
-    raise(3078, fmt::format("There is no table or query named '{}'.", name));
+        raise(err::TableNotFound, fmt::format("There is no table named '{}'.", name));
+    raise(err::RecordSourceNotFound, fmt::format("There is no table or query named '{}'.", name));
 }
 
 RecordSource RecordSource::materialise(const std::shared_ptr<SqliteConnection>& c, const SqlText& select,
@@ -214,7 +214,7 @@ SqlText RecordSource::selectAll() const
 SqlText RecordSource::criterion(SqliteConnection& c, const std::string& text) const
 {
     if (text::trim(text).empty())
-        raise(3001, "The criterion is empty.");
+        raise(err::InvalidArgument, "The criterion is empty.");
     SqlText e;
     try {
         e = SqlDialect::expression(text);
@@ -224,14 +224,14 @@ SqlText RecordSource::criterion(SqliteConnection& c, const std::string& text) co
             fields += (i ? ", " : "") + q(columns[i].name);
         c.prepare("SELECT 1 FROM (SELECT " + fields + " FROM " + from + ") WHERE (" + e.sql + ")");
     } catch (const Error& err) {
-        if (err.number() == 3061) {
+        if (err.number() == err::UnknownNameInStatement) {
             const std::string& d = err.description();
             const auto a = d.find('\''), b = d.find('\'', a + 1);
             const std::string name = a != std::string::npos && b != std::string::npos ? d.substr(a + 1, b - a - 1) : text;
-            raise(3070, fmt::format("The criterion names '{}', which is no field of the record set.", name));
+            raise(err::UnknownNameInCriterion, fmt::format("The criterion names '{}', which is no field of the record set.", name));
         }
-        if (err.number() == 3075)
-            raise(3077, fmt::format("The criterion '{}' has a syntax error.", text));
+        if (err.number() == err::SyntaxError)
+            raise(err::CriterionSyntaxError, fmt::format("The criterion '{}' has a syntax error.", text));
         throw;
     }
     return e;

@@ -16,8 +16,8 @@ namespace {
 
 std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
 
-[[noreturn]] void noCurrentRecord() { raise(3021, "There is no current record."); }
-[[noreturn]] void recordDeleted() { raise(3167, "The record was deleted."); }
+[[noreturn]] void noCurrentRecord() { raise(err::NoCurrentRecord, "There is no current record."); }
+[[noreturn]] void recordDeleted() { raise(err::RecordDeleted, "The record was deleted."); }
 
 } // namespace
 
@@ -31,7 +31,7 @@ Recordset::~Recordset() = default;
 std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<SqliteConnection> c, RecordSource source, int type)
 {
     if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot && type != 8)
-        raise(3001, fmt::format("{} is not a record set type.", type));
+        raise(err::InvalidArgument, fmt::format("{} is not a record set type.", type));
     if (!source.updatable)
         type = dbOpenSnapshot;
     std::shared_ptr<Recordset> rs(new Recordset(c, std::move(source), type));
@@ -63,7 +63,7 @@ void Recordset::init()
 void Recordset::checkOpen() const
 {
     if (closed_)
-        raise(3420, "The record set was closed.");
+        raise(err::ObjectClosed, "The record set was closed.");
     conn_->handle(); // 3420 when the database was closed
 }
 
@@ -113,7 +113,7 @@ void Recordset::setAbsolutePosition(long position)
 {
     checkOpen();
     if (position < 0 || position >= RecordCount())
-        raise(3001, fmt::format("There is no record at position {}.", position));
+        raise(err::InvalidArgument, fmt::format("There is no record at position {}.", position));
     moveTo(position);
 }
 
@@ -133,7 +133,7 @@ void Recordset::setBookmark(const Variant& bookmark)
             p = static_cast<long>(d);
     }
     if (p < 0)
-        raise(3159, "That is not a bookmark of this record set.");
+        raise(err::NotABookmark, "That is not a bookmark of this record set.");
     moveTo(p);
 }
 
@@ -281,7 +281,7 @@ void Recordset::setFieldValue(int index, const Variant& v)
 {
     checkOpen();
     if (editMode_ == dbEditNone)
-        raise(3020, "Call Edit or AddNew before assigning a field.");
+        raise(err::NoEditInProgress, "Call Edit or AddNew before assigning a field.");
     const auto i = static_cast<std::size_t>(index);
     buffer_[i] = FieldType::fromVariant(v, source_.columns[i].type, source_.columns[i].name);
     assigned_[i] = true;
@@ -291,7 +291,7 @@ void Recordset::checkUpdatable() const
 {
     checkOpen();
     if (!source_.updatable)
-        raise(3027, "The record set is read-only; it cannot be changed.");
+        raise(err::ReadOnlyDatabase, "The record set is read-only; it cannot be changed.");
 }
 
 void Recordset::Edit()
@@ -327,7 +327,7 @@ void Recordset::CancelUpdate()
 {
     checkOpen();
     if (editMode_ == dbEditNone)
-        raise(3020, "There is no Edit or AddNew to cancel.");
+        raise(err::NoEditInProgress, "There is no Edit or AddNew to cancel.");
     editMode_ = dbEditNone;
     buffer_.clear();
     original_.clear();
@@ -339,7 +339,7 @@ void Recordset::Update()
 {
     checkOpen();
     if (editMode_ == dbEditNone)
-        raise(3020, "Update needs Edit or AddNew first.");
+        raise(err::NoEditInProgress, "Update needs Edit or AddNew first.");
     const auto& cols = source_.columns;
     if (editMode_ == dbEditAdd) {
         std::string names, marks;
@@ -390,7 +390,7 @@ void Recordset::Update()
             SqlRow row;
             if (!readRow(key, row))
                 recordDeleted();
-            raise(3197, "Another user changed the record since you started editing it; your "
+            raise(err::WriteConflict, "Another user changed the record since you started editing it; your "
                         "changes were not saved.");
         }
     }

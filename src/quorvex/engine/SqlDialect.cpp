@@ -34,7 +34,7 @@ bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$
 
 [[noreturn]] void syntax(std::string_view what)
 {
-    raise(3075, fmt::format("Syntax error: {}.", what));
+    raise(err::SyntaxError, fmt::format("Syntax error: {}.", what));
 }
 
 std::vector<Token> tokenize(std::string_view s)
@@ -316,8 +316,8 @@ void checkEmptyNames(const std::vector<Token>& t)
     for (std::size_t i = 0; i < t.size(); ++i)
         if (t[i].kind == Tok::Name && t[i].text.empty()) {
             if (i > 0 && isWord(t[i - 1], "FROM"))
-                raise(3450, "The record source is not defined: the statement reads from an empty name.");
-            raise(3125, "'' is not a valid name.");
+                raise(err::RecordSourceNotDefined, "The record source is not defined: the statement reads from an empty name.");
+            raise(err::InvalidName, "'' is not a valid name.");
         }
 }
 
@@ -473,7 +473,7 @@ bool SqlDialect::isValidName(std::string_view name)
 void SqlDialect::checkName(std::string_view name)
 {
     if (!isValidName(name))
-        raise(3125, fmt::format("'{}' is not a valid name: a name has 1 to 64 characters, does not "
+        raise(err::InvalidName, fmt::format("'{}' is not a valid name: a name has 1 to 64 characters, does not "
                                 "begin with a blank and holds no . ! ` [ ] or control characters.",
                                 name));
 }
@@ -493,7 +493,7 @@ Translation SqlDialect::translate(std::string_view statement)
     while (!t.empty() && isOp(t.back(), ";"))
         t.pop_back();
     if (t.empty())
-        raise(3075, "The statement is empty.");
+        raise(err::SyntaxError, "The statement is empty.");
     checkEmptyNames(t);
     const std::size_t n = t.size();
     Translation tr;

@@ -30,7 +30,7 @@ void checkFolder(const std::string& path)
     const fs::path parent = fs::path(path).parent_path();
     std::error_code ec;
     if (!parent.empty() && !fs::is_directory(parent, ec))
-        raise(3044, fmt::format("The folder '{}' does not exist.", parent.string()));
+        raise(err::FolderNotFound, fmt::format("The folder '{}' does not exist.", parent.string()));
 }
 
 // A double-quoted name that is no column must be an error (3061/3070), not silently a text:
@@ -59,22 +59,22 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
     checkFolder(path);
     std::error_code ec;
     if (!fs::exists(path, ec))
-        raise(3024, fmt::format("The database file '{}' does not exist.", path));
+        raise(err::DatabaseNotFound, fmt::format("The database file '{}' does not exist.", path));
     if (fs::is_directory(path, ec))
-        raise(3024, fmt::format("'{}' is a folder, not a database file.", path));
+        raise(err::DatabaseNotFound, fmt::format("'{}' is a folder, not a database file.", path));
     sqlite3* db = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, readOnly));
     if (rc != SQLITE_OK)
-        raise(3051, fmt::format("The database file '{}' could not be opened.", path));
+        raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be opened.", path));
     configure(db);
     try {
         // Reading the schema proves the file is a database.
         c->exec("SELECT count(*) FROM sqlite_master");
     } catch (const Error& e) {
-        if (e.number() == 3343)
-            raise(3343, fmt::format("'{}' is not a database file.", path));
+        if (e.number() == err::NotADatabase)
+            raise(err::NotADatabase, fmt::format("'{}' is not a database file.", path));
         throw;
     }
     if (exclusive)
@@ -83,8 +83,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
         try {
             c->exec("PRAGMA journal_mode=WAL");
         } catch (const Error& e) {
-            if (e.number() == 3260)
-                raise(3045, fmt::format("The database '{}' is in use by another user.", path));
+            if (e.number() == err::DataLocked)
+                raise(err::DatabaseInUse, fmt::format("The database '{}' is in use by another user.", path));
             throw;
         }
     }
@@ -97,13 +97,13 @@ std::shared_ptr<SqliteConnection> SqliteConnection::create(const std::string& pa
     checkFolder(path);
     std::error_code ec;
     if (fs::exists(path, ec))
-        raise(3204, fmt::format("The database '{}' exists already.", path));
+        raise(err::DatabaseExists, fmt::format("The database '{}' exists already.", path));
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, false));
     if (rc != SQLITE_OK)
-        raise(3051, fmt::format("The database file '{}' could not be created.", path));
+        raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be created.", path));
     configure(db);
     c->exec("PRAGMA journal_mode=WAL");
     return c;
@@ -112,7 +112,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::create(const std::string& pa
 sqlite3* SqliteConnection::handle() const
 {
     if (!db_)
-        raise(3420, "The database was closed.");
+        raise(err::ObjectClosed, "The database was closed.");
     return db_;
 }
 
@@ -182,59 +182,59 @@ void SqliteConnection::raiseError(sqlite3* db, int rc, int offset)
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_ROWID:
-        raise(3022, "The change would create a duplicate value in a unique index or key ("
+        raise(err::DuplicateKey, "The change would create a duplicate value in a unique index or key ("
                         + after(msg, "failed: ") + ").");
     case SQLITE_CONSTRAINT_NOTNULL:
-        raise(3314, "The field " + after(msg, "failed: ") + " needs a value.");
+        raise(err::FieldRequired, "The field " + after(msg, "failed: ") + " needs a value.");
     case SQLITE_CONSTRAINT_CHECK:
-        raise(3317, "A validation rule of the table forbids these values (" + after(msg, "failed: ") + ").");
+        raise(err::ValidationRuleViolated, "A validation rule of the table forbids these values (" + after(msg, "failed: ") + ").");
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-        raise(3201, "The record refers to a related record that does not exist, or is referred to.");
+        raise(err::RelatedRecordRequired, "The record refers to a related record that does not exist, or is referred to.");
     case SQLITE_CONSTRAINT_DATATYPE:
-        raise(3421, "A value does not fit the data type of its field.");
+        raise(err::ConversionError, "A value does not fit the data type of its field.");
     default:
         break;
     }
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        raise(3260, "The data is locked by another user; try again later.");
+        raise(err::DataLocked, "The data is locked by another user; try again later.");
     case SQLITE_READONLY:
-        raise(3027, "The database is read-only; it cannot be changed.");
+        raise(err::ReadOnlyDatabase, "The database is read-only; it cannot be changed.");
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        raise(3343, "The file is not a database, or it is damaged.");
+        raise(err::NotADatabase, "The file is not a database, or it is damaged.");
     case SQLITE_CONSTRAINT:
-        raise(3317, "A rule of the table forbids these values.");
+        raise(err::ValidationRuleViolated, "A rule of the table forbids these values.");
     case SQLITE_MISMATCH:
-        raise(3421, "A value does not fit the data type of its field.");
+        raise(err::ConversionError, "A value does not fit the data type of its field.");
     case SQLITE_FULL:
-        raise(3035, "The disk or the database is full.");
+        raise(err::ResourcesExceeded, "The disk or the database is full.");
     default:
         break;
     }
     if (startsWith(msg, "no such table: "))
-        raise(3078, fmt::format("There is no table or query named '{}'.", after(msg, "no such table: ")));
+        raise(err::RecordSourceNotFound, fmt::format("There is no table or query named '{}'.", after(msg, "no such table: ")));
     if (startsWith(msg, "no such column: "))
-        raise(3061, fmt::format("The statement names '{}', which is no field of its tables.",
+        raise(err::UnknownNameInStatement, fmt::format("The statement names '{}', which is no field of its tables.",
                                 after(msg, "no such column: ")));
     if (msg.find("has no column named ") != std::string::npos)
-        raise(3127, fmt::format("The table has no field named '{}'.", after(msg, "has no column named ")));
+        raise(err::UnknownInsertField, fmt::format("The table has no field named '{}'.", after(msg, "has no column named ")));
     if (msg.find("syntax error") != std::string::npos || startsWith(msg, "unrecognized token")
         || startsWith(msg, "incomplete input")) {
         syntaxOffset = offset;
-        raise(3075, "The statement has a syntax error.");
+        raise(err::SyntaxError, "The statement has a syntax error.");
     }
     if (startsWith(msg, "ambiguous column name: "))
-        raise(3079, fmt::format("The field '{}' belongs to more than one table of the statement.",
+        raise(err::AmbiguousField, fmt::format("The field '{}' belongs to more than one table of the statement.",
                                 after(msg, "ambiguous column name: ")));
     if (msg.find("already exists") != std::string::npos)
-        raise(3010, "An object of that name exists already (" + msg + ").");
+        raise(err::ObjectExists, "An object of that name exists already (" + msg + ").");
     if (msg.find("duplicate column name: ") != std::string::npos)
-        raise(3191, fmt::format("The field '{}' is defined more than once.", after(msg, "duplicate column name: ")));
+        raise(err::FieldDefinedTwice, fmt::format("The field '{}' is defined more than once.", after(msg, "duplicate column name: ")));
     if (startsWith(msg, "no such function: "))
-        raise(3085, fmt::format("The function '{}' is not known.", after(msg, "no such function: ")));
-    raise(3000, "The database engine failed: " + msg + ".");
+        raise(err::UnknownFunction, fmt::format("The function '{}' is not known.", after(msg, "no such function: ")));
+    raise(err::EngineFailure, "The database engine failed: " + msg + ".");
 }
 
 Transaction::Transaction(SqliteConnection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }

@@ -20,13 +20,13 @@ Statement::Statement(sqlite3* db, const std::string& sql) : db_(db), sql_(sql)
         SqliteConnection::raiseError(db_, rc, offset);
     }
     if (!stmt_) // only blanks or a comment
-        raise(3075, "The statement is empty.");
+        raise(err::SyntaxError, "The statement is empty.");
     // One statement per call: text after it would otherwise be ignored without a word.
     for (; tail && *tail; ++tail)
         if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
             sqlite3_finalize(stmt_);
             stmt_ = nullptr;
-            raise(3142, "There is more text after the end of the statement.");
+            raise(err::TextAfterStatement, "There is more text after the end of the statement.");
         }
 }
 

@@ -40,7 +40,7 @@ std::shared_ptr<TableDef> TableDef::stored(std::shared_ptr<SqliteConnection> c, 
 SqliteConnection& TableDef::connection() const
 {
     if (!conn_)
-        raise(3219, "The table is not stored yet; append it to TableDefs first.");
+        raise(err::InvalidOperation, "The table is not stored yet; append it to TableDefs first.");
     return *conn_;
 }
 
@@ -105,11 +105,11 @@ std::shared_ptr<Field> TableDef::CreateField(const std::string& name, int type, 
 {
     SqlDialect::checkName(name);
     if (!FieldType::isValidCode(type))
-        raise(3259, fmt::format("{} is not a field type code.", type));
+        raise(err::InvalidFieldType, fmt::format("{} is not a field type code.", type));
     if (type == dbText && size <= 0)
         size = FieldType::defaultTextSize;
     if (type == dbText && size > 255)
-        raise(3199, fmt::format("A Text field holds at most 255 characters, not {}.", size));
+        raise(err::InvalidFieldSize, fmt::format("A Text field holds at most 255 characters, not {}.", size));
     return std::make_shared<Field>(name, type, size);
 }
 
@@ -117,9 +117,9 @@ void TableDef::storeIn(std::shared_ptr<SqliteConnection> c)
 {
     SqlDialect::checkName(name_);
     if (conn_)
-        raise(3367, fmt::format("The table '{}' is stored already.", name_));
+        raise(err::AlreadyInCollection, fmt::format("The table '{}' is stored already.", name_));
     if (fields_->Count() == 0)
-        raise(3264, fmt::format("The table '{}' has no fields.", name_));
+        raise(err::NoFieldsDefined, fmt::format("The table '{}' has no fields.", name_));
     std::string sql = "CREATE TABLE " + q(name_) + " (";
     for (int i = 0; i < fields_->Count(); ++i)
         sql += (i ? ", " : "") + columnDefinition(*fields_->Item(i));

@@ -44,7 +44,7 @@ std::shared_ptr<TableDef> TableDefs::Item(int index)
 {
     ensureLoaded();
     if (index < 0 || index >= static_cast<int>(items_.size()))
-        raise(3265, fmt::format("There is no table number {} in this database.", index));
+        raise(err::ItemNotFound, fmt::format("There is no table number {} in this database.", index));
     return items_[static_cast<std::size_t>(index)];
 }
 
@@ -60,16 +60,16 @@ std::shared_ptr<TableDef> TableDefs::Item(const std::string& name)
         items_.push_back(TableDef::stored(conn_, stored));
         return items_.back();
     }
-    raise(3265, fmt::format("There is no table named '{}' in this database.", name));
+    raise(err::ItemNotFound, fmt::format("There is no table named '{}' in this database.", name));
 }
 
 void TableDefs::Append(const std::shared_ptr<TableDef>& table)
 {
     if (!table)
-        raise(91, "No table definition was given to append.");
+        raise(err::ObjectNotSet, "No table definition was given to append.");
     ensureLoaded();
     if (conn_->tableExists(table->Name()) || conn_->viewExists(table->Name()))
-        raise(3010, fmt::format("A table or query named '{}' exists already.", table->Name()));
+        raise(err::ObjectExists, fmt::format("A table or query named '{}' exists already.", table->Name()));
     table->storeIn(conn_);
     items_.push_back(table);
 }
@@ -79,7 +79,7 @@ void TableDefs::Delete(const std::string& name)
     ensureLoaded();
     std::string stored;
     if (!conn_->tableExists(name, &stored))
-        raise(3265, fmt::format("There is no table named '{}' in this database.", name));
+        raise(err::ItemNotFound, fmt::format("There is no table named '{}' in this database.", name));
     conn_->clearCache();
     conn_->exec("DROP TABLE " + SqlDialect::quoteIdentifier(stored));
     std::erase_if(items_, [&](const auto& t) { return text::equalsNoCase(t->Name(), name); });

@@ -10,11 +10,11 @@ namespace qvkm {
 ControlFactory makeControlFactory()
 {
     ControlFactory factory;
-    factory.add("Table", [] { return std::make_unique<Table>(); });
-    factory.add("ControlBar", [] { return std::make_unique<ControlBar>(); });
+    factory.add("Table", [] { return std::make_unique<Table>(); }, &Table::Schema());
+    factory.add("ControlBar", [] { return std::make_unique<ControlBar>(); }, &ControlBar::Schema());
     addColumnKinds(factory);
     for (const char* kind : {"CommandButton", "Label", "TextBox", "CheckBox"})
-        factory.add(kind, [kind] { return makePlainControl(kind); });
+        factory.add(kind, [kind] { return makePlainControl(kind); }, plainControlSchema(kind));
     return factory;
 }
 

@@ -4,6 +4,7 @@
 #include "quorvex/host/ControlFactory.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Form.h"
+#include "quorvex/host/PropertySchema.h"
 #include "quorvex/forms/Transcript.h"
 #include "quorvex/controls/table/Table.h"
 
@@ -37,12 +38,25 @@ void resolvePath(PropertyBag& bag, const std::string& key, const std::string& fo
     bag.WriteProperty(key, Variant((std::filesystem::path(folder) / p).lexically_normal().string()));
 }
 
+// The kind's schema as the factory registered it; for a kind registered without one, the
+// schema its controls give (a control that cannot be made here has no paths resolved).
+const PropertySchema* schemaOf(const ControlFactory& factory, const std::string& kind)
+{
+    if (const PropertySchema* schema = factory.schema(kind))
+        return schema;
+    try {
+        return factory.create(kind)->propertySchema();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 FormSpec FormLoader::load(const std::string& path, const ControlFactory& factory)
 {
     FormSpec spec = FormDocument::load(path, &factory);
-    resolve(spec, path);
+    resolve(spec, path, factory);
     return spec;
 }
 
@@ -51,11 +65,11 @@ FormSpec FormLoader::parse(const std::string& json, const std::string& sourceNam
 {
     FormSpec spec = FormDocument::parse(json, sourceName, &factory);
     spec.folder = folder;
-    resolve(spec, sourceName);
+    resolve(spec, sourceName, factory);
     return spec;
 }
 
-void FormLoader::resolve(FormSpec& spec, const std::string& sourceName)
+void FormLoader::resolve(FormSpec& spec, const std::string& sourceName, const ControlFactory& factory)
 {
     for (const auto& [table, orders] : spec.orders) {
         bool found = false;
@@ -65,13 +79,16 @@ void FormLoader::resolve(FormSpec& spec, const std::string& sourceName)
             throw DocumentError(sourceName + ": orders." + table + ": the form has no Table named " + table);
     }
     for (auto& c : spec.controls) {
-        if (c.kind == "Table") {
-            const Variant connect = c.properties.ReadProperty("Connect", Variant(""));
-            if (!(connect.isString() && startsWithNoCase(connect.toString(), "ODBC")))
-                resolvePath(c.properties, "DatabaseName", spec.folder);
-        } else if (c.kind == "ColumnSelect" || c.kind == "ColumnCode") {
-            resolvePath(c.properties, "DirDataBase", spec.folder);
-        }
+        const PropertySchema* schema = schemaOf(factory, c.kind);
+        if (!schema)
+            continue;
+        // A control whose Connect names an ODBC source names a data source, not a file.
+        const Variant connect = c.properties.ReadProperty("Connect", Variant(""));
+        if (connect.isString() && startsWithNoCase(connect.toString(), "ODBC"))
+            continue;
+        for (const PropertySpec& p : schema->properties())
+            if (p.path)
+                resolvePath(c.properties, p.name, spec.folder);
     }
 }
 

@@ -38,7 +38,8 @@ public:
     static void applyOrders(Form& form, const FormSpec& spec, Transcript& transcript);
 
 private:
-    static void resolve(FormSpec& spec, const std::string& sourceName);
+    // Makes the relative values of the kinds' path properties absolute.
+    static void resolve(FormSpec& spec, const std::string& sourceName, const ControlFactory& factory);
 };
 
 } // namespace qvkm

@@ -10,7 +10,6 @@
 namespace qvkm {
 
 namespace {
-constexpr int ReadOnlyProperty = 383;
 constexpr int F4 = key::F1 + 3;
 } // namespace
 
@@ -137,7 +136,7 @@ void ComboBox::setText(const std::string& t)
             return;
         const int i = items_.findExact(t);
         if (i < 0)
-            raise(ReadOnlyProperty, "'Text' property is read-only");
+            raise(err::ReadOnlyProperty, "'Text' property is read-only");
         select(i);
         return;
     }

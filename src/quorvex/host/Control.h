@@ -13,6 +13,7 @@ namespace qvkm {
 class Extender;
 class Form;
 class PropertyBag;
+class PropertySchema;
 class ParentControls;
 
 class Control : public Object {
@@ -43,6 +44,9 @@ public:
     virtual void Resize() {}
     virtual void Show() {}
     virtual void Terminate() {}
+
+    // The kind's persisted properties (PropertySchema.h); nullptr for a kind without any.
+    virtual const PropertySchema* propertySchema() const { return nullptr; }
 
     // The size of the control in twips (its extender's Width and Height).
     int Width() const { return width_; }
@@ -84,6 +88,7 @@ public:
         addWidget(w_);
     }
     W& widget() { return w_; }
+    const W& widget() const { return w_; }
     void Resize() override { w_.Move(0, 0, Width(), Height()); }
 
 private:

@@ -13,14 +13,27 @@ namespace qvkm {
 class ControlFactory {
 public:
     using Maker = std::function<std::unique_ptr<Control>()>;
-    void add(const std::string& kind, Maker maker) { makers_[kind] = std::move(maker); }
+    // schema: the kind's persisted properties (what its controls' propertySchema() gives).
+    void add(const std::string& kind, Maker maker, const PropertySchema* schema = nullptr)
+    {
+        makers_[kind] = std::move(maker);
+        schemas_[kind] = schema;
+    }
     bool knows(const std::string& kind) const { return makers_.count(kind) != 0; }
+    // The kind's persisted properties without making a control; nullptr for an unknown kind or
+    // one without any.
+    const PropertySchema* schema(const std::string& kind) const
+    {
+        const auto it = schemas_.find(kind);
+        return it == schemas_.end() ? nullptr : it->second;
+    }
     // Error 5 for a kind it does not know.
     std::unique_ptr<Control> create(const std::string& kind) const;
     std::vector<std::string> kinds() const;
 
 private:
     std::map<std::string, Maker> makers_;
+    std::map<std::string, const PropertySchema*> schemas_;
 };
 
 } // namespace qvkm

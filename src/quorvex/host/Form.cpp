@@ -2,6 +2,7 @@
 
 #include "quorvex/base/Error.h"
 #include "quorvex/host/Control.h"
+#include "quorvex/host/ControlName.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Keys.h"
 #include "quorvex/host/Widget.h"
@@ -29,9 +30,7 @@ Extender& Form::add(std::unique_ptr<Control> control, const std::string& name, i
     if (!control)
         raise(err::ObjectNotSet);
     if (find(name, index))
-        raise(err::InvalidProcedureCall, "A control named " + name +
-                                             (index >= 0 ? "(" + std::to_string(index) + ")" : "") +
-                                             " is already on the form");
+        raise(err::InvalidProcedureCall, "A control named " + ControlTitle(name, index) + " is already on the form");
     Control& c = *control;
     auto e = std::make_unique<Extender>(*this, std::move(control), name, index);
     if (tabIndex < 0) {

@@ -3,6 +3,7 @@
 #include "quorvex/base/Error.h"
 #include "quorvex/host/Control.h"
 #include "quorvex/host/ControlFactory.h"
+#include "quorvex/host/ControlName.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Font.h"
 #include "quorvex/host/Form.h"
@@ -122,16 +123,6 @@ int intField(const ordered_json& c, const char* key, int def, const std::string&
     return static_cast<int>(n);
 }
 
-bool validName(const std::string& n)
-{
-    if (n.empty() || !(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_'))
-        return false;
-    for (char ch : n)
-        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'))
-            return false;
-    return true;
-}
-
 } // namespace
 
 FormSpec FormDocument::parse(const std::string& text, const std::string& source, const ControlFactory* factory)
@@ -172,16 +163,14 @@ FormSpec FormDocument::parse(const std::string& text, const std::string& source,
         cs.kind = c["kind"].get<std::string>();
         if (factory && !factory->knows(cs.kind))
             fail(source, where, "unknown control kind '" + cs.kind + "'");
-        if (!c.contains("name") || !c["name"].is_string() || !validName(c["name"].get<std::string>()))
-            fail(source, where, "\"name\" must be a name of letters, digits and _");
+        if (!c.contains("name") || !c["name"].is_string() || !isValidControlName(c["name"].get<std::string>()))
+            fail(source, where, "\"name\" must be a valid control name: " + controlNameRule());
         cs.name = c["name"].get<std::string>();
         cs.index = intField(c, "index", -1, source, where);
         if (c.contains("index") && cs.index < 0)
             fail(source, where, "\"index\" must not be negative");
         if (!seen.insert({cs.name, cs.index}).second)
-            fail(source, where, "the name " + cs.name +
-                                    (cs.index >= 0 ? "(" + std::to_string(cs.index) + ")" : "") +
-                                    " is used twice");
+            fail(source, where, "the name " + ControlTitle(cs.name, cs.index) + " is used twice");
         cs.tabIndex = intField(c, "tabIndex", -1, source, where);
         cs.left = intField(c, "left", 0, source, where);
         cs.top = intField(c, "top", 0, source, where);
@@ -310,7 +299,7 @@ std::unique_ptr<Form> FormDocument::build(const FormSpec& spec, const ControlFac
             form->loadControl(*placed[i], &bag);
         } catch (const Error& e) {
             const Extender& x = *placed[i];
-            const std::string title = x.Name() + (x.isArrayMember() ? "(" + std::to_string(x.Index()) + ")" : "");
+            const std::string title = ControlTitle(x.Name(), x.isArrayMember() ? x.Index() : -1);
             throw DocumentError(prefix + "controls[" + std::to_string(i) + "] (" + title +
                                 "): its properties were refused: error " + std::to_string(e.number()) + ": " +
                                 e.description());

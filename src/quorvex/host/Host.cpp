@@ -1,5 +1,7 @@
 #include "quorvex/host/Host.h"
 
+#include "quorvex/base/Error.h"
+
 #include <stdexcept>
 
 namespace qvkm {
@@ -21,6 +23,14 @@ Host& Host::current()
     if (!g_current)
         throw std::logic_error("no host: create a HeadlessHost or the Qt host first");
     return *g_current;
+}
+
+void showUnhandledError(const Error& error)
+{
+    MessageBoxRequest box;
+    box.text = "Run-time error '" + std::to_string(error.number()) + "':\n\n" + error.description();
+    box.style = mb::Critical;
+    Host::current().messageBox(box);
 }
 
 namespace mb {

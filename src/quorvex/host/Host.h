@@ -8,6 +8,7 @@
 
 namespace qvkm {
 
+class Error;
 class Timer;
 class FileDialog;
 
@@ -112,5 +113,10 @@ private:
     std::string helpFile_;
     std::string appTitle_ = "Quorvex";
 };
+
+// Shows an error that no handler caught (one raised in a user action, a timer or a help
+// request): a critical box "Run-time error 'N':" with the description, through the current host.
+// Every view and host reports such errors through this one function, so they read alike.
+void showUnhandledError(const Error& error);
 
 } // namespace qvkm

@@ -8,8 +8,6 @@
 namespace qvkm {
 
 namespace {
-constexpr int InvalidArrayIndex = 381;
-
 int foldAscii(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 // The first code point of s (0 for an empty text).
@@ -30,34 +28,31 @@ int firstCodePoint(std::string_view s)
 
 void ItemList::check(int i, int error) const
 {
-    if (i < 0 || i >= count()) {
-        if (error == InvalidArrayIndex)
-            raise(error, "Invalid property array index");
+    if (i < 0 || i >= count())
         raise(error);
-    }
 }
 
 const std::string& ItemList::text(int i) const
 {
-    check(i, InvalidArrayIndex);
+    check(i, err::InvalidArrayIndex);
     return items_[static_cast<std::size_t>(i)].text;
 }
 
 void ItemList::setText(int i, std::string text)
 {
-    check(i, InvalidArrayIndex);
+    check(i, err::InvalidArrayIndex);
     items_[static_cast<std::size_t>(i)].text = std::move(text);
 }
 
 std::int32_t ItemList::data(int i) const
 {
-    check(i, InvalidArrayIndex);
+    check(i, err::InvalidArrayIndex);
     return items_[static_cast<std::size_t>(i)].data;
 }
 
 void ItemList::setData(int i, std::int32_t data)
 {
-    check(i, InvalidArrayIndex);
+    check(i, err::InvalidArrayIndex);
     items_[static_cast<std::size_t>(i)].data = data;
 }
 

@@ -5,6 +5,7 @@
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Label.h"
 #include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
 #include "quorvex/host/TextBox.h"
 
 #include <cstdint>
@@ -22,29 +23,53 @@ void raiseKey(Control& c, const char* event, int& keyCode, int shift)
     keyCode = args[0].toInt32();
 }
 
-void read(CommandButton& w, PropertyBag& bag) { w.setCaption(bag.ReadProperty("Caption", "").toString()); }
-void write(CommandButton& w, PropertyBag& bag) { bag.WriteProperty("Caption", w.Caption(), ""); }
+// Each plain kind's persisted properties; the widgets' own setters restore them (a widget
+// reports no PropertyChanged).
+template <class W>
+using Plain = PlainControl<W>;
+
+PropertySchema schemaOf(CommandButton*)
+{
+    return SchemaOf<Plain<CommandButton>>().text(
+        "Caption", "", "The text on the button", [](const Plain<CommandButton>& c) { return c.widget().Caption(); },
+        [](Plain<CommandButton>& c, const std::string& v) { c.widget().setCaption(v); });
+}
 void init(CommandButton& w, const std::string& name) { w.setCaption(name); }
 
-void read(Label& w, PropertyBag& bag) { w.setCaption(bag.ReadProperty("Caption", "").toString()); }
-void write(Label& w, PropertyBag& bag) { bag.WriteProperty("Caption", w.Caption(), ""); }
+PropertySchema schemaOf(Label*)
+{
+    return SchemaOf<Plain<Label>>().text(
+        "Caption", "", "The text the label shows", [](const Plain<Label>& c) { return c.widget().Caption(); },
+        [](Plain<Label>& c, const std::string& v) { c.widget().setCaption(v); });
+}
 void init(Label& w, const std::string& name) { w.setCaption(name); }
 
-void read(TextBox& w, PropertyBag& bag) { w.setText(bag.ReadProperty("Text", "").toString()); }
-void write(TextBox& w, PropertyBag& bag) { bag.WriteProperty("Text", w.Text(), ""); }
+PropertySchema schemaOf(TextBox*)
+{
+    return SchemaOf<Plain<TextBox>>().text(
+        "Text", "", "The text in the box", [](const Plain<TextBox>& c) { return c.widget().Text(); },
+        [](Plain<TextBox>& c, const std::string& v) { c.widget().setText(v); });
+}
 void init(TextBox& w, const std::string& name) { w.setText(name); }
 
-void read(CheckBox& w, PropertyBag& bag)
+PropertySchema schemaOf(CheckBox*)
 {
-    w.setCaption(bag.ReadProperty("Caption", "").toString());
-    w.setValue(bag.ReadProperty("Value", 0).toInt32());
-}
-void write(CheckBox& w, PropertyBag& bag)
-{
-    bag.WriteProperty("Caption", w.Caption(), "");
-    bag.WriteProperty("Value", w.Value(), 0);
+    return SchemaOf<Plain<CheckBox>>()
+        .text(
+            "Caption", "", "The text beside the box", [](const Plain<CheckBox>& c) { return c.widget().Caption(); },
+            [](Plain<CheckBox>& c, const std::string& v) { c.widget().setCaption(v); })
+        .int32(
+            "Value", 0, "0 unchecked, 1 checked, 2 greyed", [](const Plain<CheckBox>& c) { return c.widget().Value(); },
+            [](Plain<CheckBox>& c, std::int32_t v) { c.widget().setValue(v); });
 }
 void init(CheckBox& w, const std::string& name) { w.setCaption(name); }
+
+template <class W>
+const PropertySchema& schemaOf()
+{
+    static const PropertySchema schema = schemaOf(static_cast<W*>(nullptr));
+    return schema;
+}
 
 void wireChange(Control&, Widget&) {}
 void wireChange(Control& c, TextBox& w)
@@ -77,8 +102,9 @@ public:
     {
         init(this->widget(), this->attached() ? this->extender().Name() : this->kind());
     }
-    void ReadProperties(PropertyBag& bag) override { read(this->widget(), bag); }
-    void WriteProperties(PropertyBag& bag) override { write(this->widget(), bag); }
+    void ReadProperties(PropertyBag& bag) override { schemaOf<W>().restore(*this, bag); }
+    void WriteProperties(PropertyBag& bag) override { schemaOf<W>().write(*this, bag); }
+    const PropertySchema* propertySchema() const override { return &schemaOf<W>(); }
 };
 
 } // namespace
@@ -86,6 +112,19 @@ public:
 bool isPlainControlKind(const std::string& kind)
 {
     return kind == "CommandButton" || kind == "Label" || kind == "TextBox" || kind == "CheckBox";
+}
+
+const PropertySchema* plainControlSchema(const std::string& kind)
+{
+    if (kind == "CommandButton")
+        return &schemaOf<CommandButton>();
+    if (kind == "Label")
+        return &schemaOf<Label>();
+    if (kind == "TextBox")
+        return &schemaOf<TextBox>();
+    if (kind == "CheckBox")
+        return &schemaOf<CheckBox>();
+    return nullptr;
 }
 
 std::unique_ptr<Control> makePlainControl(const std::string& kind)

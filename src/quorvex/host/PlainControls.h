@@ -20,5 +20,7 @@ namespace qvkm {
 bool isPlainControlKind(const std::string& kind);
 // A new plain control of that kind; nullptr for any other kind.
 std::unique_ptr<Control> makePlainControl(const std::string& kind);
+// The persisted properties of a plain kind; nullptr for any other kind.
+const PropertySchema* plainControlSchema(const std::string& kind);
 
 } // namespace qvkm

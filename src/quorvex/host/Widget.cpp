@@ -3,6 +3,7 @@
 #include "quorvex/base/Error.h"
 #include "quorvex/host/Colors.h"
 #include "quorvex/host/Control.h"
+#include "quorvex/host/ControlName.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Form.h"
 #include "quorvex/host/Keys.h"
@@ -25,7 +26,7 @@ Widget::~Widget()
 
 std::string Widget::title() const
 {
-    return index_ < 0 ? name_ : name_ + "(" + std::to_string(index_) + ")";
+    return ControlTitle(name_, index_);
 }
 
 void Widget::setVisible(bool v)

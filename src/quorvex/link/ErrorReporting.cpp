@@ -2,6 +2,7 @@
 
 #include "quorvex/Version.h"
 
+#include "quorvex/host/ControlName.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Host.h"
 
@@ -56,10 +57,7 @@ void ReportTableLinkError(const std::string& name, const std::string& title)
 
 std::string ControlTitle(const Extender& control)
 {
-    std::string t = control.Name();
-    if (control.isArrayMember())
-        t += "(" + std::to_string(control.Index()) + ")";
-    return t;
+    return ControlTitle(control.Name(), control.isArrayMember() ? control.Index() : -1);
 }
 
 std::string NullToEmpty(const Variant& value)

@@ -4,6 +4,7 @@
 // boxes, and the small helpers they share.
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Variant.h"
+#include "quorvex/host/ControlName.h"
 
 #include <cstdint>
 #include <string>

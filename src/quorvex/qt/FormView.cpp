@@ -84,10 +84,7 @@ void FormView::run(const std::function<void()>& action)
     try {
         action();
     } catch (const Error& e) {
-        MessageBoxRequest box;
-        box.text = "Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.description();
-        box.style = mb::Critical;
-        Host::current().messageBox(box);
+        showUnhandledError(e);
     }
     flush();
 }

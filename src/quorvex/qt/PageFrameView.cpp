@@ -119,10 +119,7 @@ void PageFrameView::act(const std::function<void()>& action, int closedResult)
     try {
         action();
     } catch (const Error& e) {
-        MessageBoxRequest box;
-        box.text = e.description();
-        box.style = mb::Critical;
-        Host::current().messageBox(box);
+        showUnhandledError(e);
     }
     closedResult_ = closedResult;
     flush();

@@ -77,11 +77,7 @@ void PageView::run(const std::function<void()>& action)
     try {
         action();
     } catch (const Error& e) {
-        // As the frame shows an error its page lets through.
-        MessageBoxRequest box;
-        box.text = e.description();
-        box.style = mb::Critical;
-        Host::current().messageBox(box);
+        showUnhandledError(e);
     }
     flush();
 }

@@ -91,10 +91,7 @@ int QtHost::messageBox(const MessageBoxRequest& request)
         try {
             startProgram(viewer, helpArguments(request));
         } catch (const Error& e) {
-            MessageBoxRequest failed;
-            failed.text = e.description();
-            failed.style = mb::Critical;
-            messageBox(failed);
+            showUnhandledError(e);
         }
     };
     runModal(dialog);
@@ -120,7 +117,7 @@ void QtHost::startProgram(const std::string& program, const std::vector<std::str
         list << QtConvert::text(a);
     // The arguments go to the program one by one; no shell sees them.
     if (!QProcess::startDetached(QtConvert::text(program), list))
-        raise(53, "File not found: " + program);
+        raise(err::FileNotFound, "File not found: " + program);
 }
 
 bool QtHost::showFileDialog(FileDialog& d)
@@ -180,10 +177,7 @@ void QtHost::timerChanged(Timer& timer)
                 timer.fire();
             } catch (const Error& e) {
                 // A timer handler has no caller to give an error to: the user sees it.
-                MessageBoxRequest box;
-                box.text = "Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.description();
-                box.style = mb::Critical;
-                Host::current().messageBox(box);
+                showUnhandledError(e);
             }
             --firing_;
             ViewSurface::flushAll();

@@ -9,16 +9,13 @@
 #include "quorvex/host/Form.h"
 #include "quorvex/host/Host.h"
 #include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
 #include "quorvex/host/Widget.h"
 
 #include <optional>
 #include <vector>
 
 namespace qvkm {
-
-namespace {
-constexpr int ItemNotFound = 3265;
-} // namespace
 
 Column::Column(std::string kind) : Control(std::move(kind)) {}
 
@@ -95,53 +92,47 @@ void Column::About()
 
 // ---- persistence -----------------------------------------------------------------------
 
-void Column::InitProperties()
+const PropertySchema& Column::ColumnSchema()
 {
-    dataTable_.clear();
-    browsed_ = false;
-    dataField_.clear();
-    browseColWidth_ = 0;
+    using Own = SchemaOf<Column>::Flags;
+    // The font and colours are stored always, so that a form shows the column as it was
+    // designed wherever it is loaded; they are restored past each other's errors (see
+    // ReadProperties), and a new column keeps its kind's colours.
+    static const PropertySchema schema =
+        SchemaOf<Column>()
+            .text("DataTable", "", "The Table the column belongs to", &Column::dataTable_, &Column::setDataTable,
+                  Own{.designTimeOnly = true})
+            .boolean("Browsed", false, "Whether the column has a segment in the Table's browse list",
+                     &Column::browsed_, &Column::setBrowsed, Own{.designTimeOnly = true})
+            .text("DataField", "", "The field of the Table's record source the column shows", &Column::dataField_,
+                  &Column::setDataField, Own{.designTimeOnly = true})
+            .int16("BrowseColWidth", std::int16_t{0}, "Width of the browse segment, in characters",
+                   &Column::browseColWidth_, &Column::setBrowseColWidth, Own{.designTimeOnly = true})
+            .font(
+                "Font", SchemaOf<Column>::NoDefault, "The font of the value", &Column::Font, &Column::setFont,
+                Own{.lenient = true}, [](Column& c, const FontPtr& f) { c.applyFont(f); })
+            .color(
+                "ForeColor", color::WindowText, "Colour of the value's text", &Column::ForeColor,
+                &Column::setForeColor, Own{.alwaysStored = true, .lenient = true, .keepsOwnValueWhenNew = true},
+                [](Column& c, std::int32_t v) { c.applyForeColor(v); })
+            .color(
+                "BackColor", color::WindowBackground, "Colour behind the value", &Column::BackColor,
+                &Column::setBackColor, Own{.alwaysStored = true, .lenient = true, .keepsOwnValueWhenNew = true},
+                [](Column& c, std::int32_t v) { c.applyBackColor(v); });
+    return schema;
 }
 
-void Column::WriteProperties(PropertyBag& bag)
-{
-    writeKindProperties(bag);
-    bag.WriteProperty("DataTable", dataTable_, "");
-    bag.WriteProperty("Browsed", browsed_, false);
-    bag.WriteProperty("DataField", dataField_, "");
-    bag.WriteProperty("BrowseColWidth", browseColWidth_, std::int16_t{0});
-    // Stored always, so that a form shows the column as it was designed wherever it is loaded.
-    bag.WriteProperty("Font", Variant(ObjectPtr(Font())));
-    bag.WriteProperty("ForeColor", ForeColor());
-    bag.WriteProperty("BackColor", BackColor());
-}
+void Column::InitProperties() { propertySchema()->initialise(*this); }
+
+void Column::WriteProperties(PropertyBag& bag) { propertySchema()->write(*this, bag); }
 
 void Column::ReadProperties(PropertyBag& bag)
 {
     linked_ = false;
-    readKindProperties(bag);
-    dataTable_ = bag.ReadProperty("DataTable", "").toString();
-    browsed_ = bag.ReadProperty("Browsed", false).toBool();
-    dataField_ = bag.ReadProperty("DataField", "").toString();
-    browseColWidth_ = bag.ReadProperty("BrowseColWidth", 0).toInt16();
+    propertySchema()->restore(*this, bag);
 
     // The font and colours are read past errors; the last error decides (see below).
-    std::optional<Error> failure;
-    try {
-        applyFont(bag.ReadProperty("Font").toObjectAs<qvkm::Font>());
-    } catch (const Error& e) {
-        failure = e;
-    }
-    try {
-        applyForeColor(bag.ReadProperty("ForeColor", color::WindowText).toInt32());
-    } catch (const Error& e) {
-        failure = e;
-    }
-    try {
-        applyBackColor(bag.ReadProperty("BackColor", color::WindowBackground).toInt32());
-    } catch (const Error& e) {
-        failure = e;
-    }
+    const std::optional<Error> failure = propertySchema()->restoreLenient(*this, bag);
     // A form saved without "Font" (327) keeps the widget's font. Any other fault is shown and
     // ends the restore here, so the column stays enabled (and a key column visible).
     if (failure && failure->number() != err::DataValueNotFound) {
@@ -221,7 +212,7 @@ void Column::QVInit()
 void Column::reportBindingError(const Error& e)
 {
     const std::string columnName = extender().Name();
-    if (e.number() == ItemNotFound) {
+    if (e.number() == err::ItemNotFound) {
         if (!text::trim(dataField_).empty())
             RaiseConfigurationError(columnName + ": Data Field '" + dataField_ + "' not found.", "FIELD_NOT_FOUND");
         RaiseConfigurationError(columnName + ": not bound with  a Data Field", "FIELD_NOT_DEFINED");
@@ -287,7 +278,7 @@ std::string Column::QVBrowseString()
             return text;
         return FormatBrowseColumn(text, browseColWidth_);
     } catch (const Error& e) {
-        if (e.number() == ItemNotFound)
+        if (e.number() == err::ItemNotFound)
             showError(e, "Field '" + dataField_ + "' not found in '" +
                              (linkedTable_ ? table().RecordSource() : std::string()) + "'");
         else

@@ -70,6 +70,10 @@ public:
     void InitProperties() override;
     void ReadProperties(PropertyBag& bag) override;
     void WriteProperties(PropertyBag& bag) override;
+    // The properties every column saves, after those of its kind (ColumnEdit's, the directory
+    // columns'); all a kind without properties of its own saves.
+    static const PropertySchema& ColumnSchema();
+    const PropertySchema* propertySchema() const override { return &ColumnSchema(); }
     void Show() override;
 
     // The Table found by linking (its extender); nullptr until then.
@@ -101,9 +105,6 @@ protected:
     // The text of the current record's browse segment, before BrowseStr and the fitting.
     virtual std::string browseText();
 
-    // Kind keys, written and read before the common ones.
-    virtual void writeKindProperties(PropertyBag&) {}
-    virtual void readKindProperties(PropertyBag&) {}
     // Run at the end of a restore that did not stop on an error, after the column was
     // disabled.
     virtual void afterRestore() {}

@@ -5,6 +5,7 @@
 #include "quorvex/link/ErrorReporting.h"
 #include "quorvex/host/Form.h"
 #include "quorvex/host/Keys.h"
+#include "quorvex/host/PropertySchema.h"
 
 #include <cctype>
 #include <optional>
@@ -113,12 +114,12 @@ void ColumnCode::setDirFldCode(const Variant& v)
     PropertyChanged("DirFldCode");
 }
 
-std::vector<std::pair<const char*, Variant*>> ColumnCode::directoryKeys()
+const PropertySchema& ColumnCode::Schema()
 {
-    return {{"DirDataBase", &dirDataBase_},
-            {"DirTable", &dirTable_},
-            {"DirFldCode", &dirFldCode_},
-            {"DirFldString", &dirFldString_}};
+    static const PropertySchema schema = directorySchema(SchemaOf<ColumnCode>().variant(
+        "DirFldCode", "", "The directory field holding the code the record stores", &ColumnCode::dirFldCode_,
+        &ColumnCode::setDirFldCode));
+    return schema;
 }
 
 std::string ColumnCode::directoryFields() const { return bracketed(dirFldString_) + ", " + bracketed(dirFldCode_); }

@@ -40,12 +40,15 @@ public:
     PictureBox& SelectCodePicture() { return picture(); }
     Label& SelectCodeLabel() { return label(); }
 
+    // The persisted properties, in the order they are saved.
+    static const PropertySchema& Schema();
+    const PropertySchema* propertySchema() const override { return &Schema(); }
+
 protected:
     void setShownText(const std::string& text) override { label().setCaption(text); }
     void refreshValue() override;
     void saveValue() override;
     std::string browseText() override;
-    std::vector<std::pair<const char*, Variant*>> directoryKeys() override;
     std::string directoryFields() const override;
     void fillList(Recordset& rows) override;
 

@@ -7,6 +7,7 @@
 #include "quorvex/host/Form.h"
 #include "quorvex/host/Keys.h"
 #include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
 
 namespace qvkm {
 
@@ -38,10 +39,14 @@ void ColumnEdit::Initialize()
         fieldText_.setText("Editable");
 }
 
-void ColumnEdit::InitProperties()
+const PropertySchema& ColumnEdit::Schema()
 {
-    keyColumn_ = false;
-    Column::InitProperties();
+    static const PropertySchema schema =
+        PropertySchema(SchemaOf<ColumnEdit>().boolean(
+            "KeyColumn", false, "Shown only while a record is added, so the key is typed once",
+            &ColumnEdit::keyColumn_, &ColumnEdit::setKeyColumn, SchemaOf<ColumnEdit>::Flags{.designTimeOnly = true})) +
+        ColumnSchema();
+    return schema;
 }
 
 void ColumnEdit::setKeyColumn(bool v)
@@ -51,10 +56,6 @@ void ColumnEdit::setKeyColumn(bool v)
     keyColumn_ = v;
     PropertyChanged("KeyColumn");
 }
-
-void ColumnEdit::writeKindProperties(PropertyBag& bag) { bag.WriteProperty("KeyColumn", keyColumn_, false); }
-
-void ColumnEdit::readKindProperties(PropertyBag& bag) { keyColumn_ = bag.ReadProperty("KeyColumn", false).toBool(); }
 
 void ColumnEdit::afterRestore()
 {

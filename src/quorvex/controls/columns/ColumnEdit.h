@@ -24,19 +24,20 @@ public:
 
     void QVEnable(std::int16_t mode) override;
 
-    void InitProperties() override;
     void Initialize() override;
     void Resize() override;
 
     TextBox& FieldText() { return fieldText_; }
+
+    // The persisted properties, in the order they are saved.
+    static const PropertySchema& Schema();
+    const PropertySchema* propertySchema() const override { return &Schema(); }
 
 protected:
     Widget& valueWidget() const override { return fieldText_; }
     std::string shownText() const override { return fieldText_.Text(); }
     void setShownText(const std::string& text) override { fieldText_.setText(text); }
     void useField(Field& f) override;
-    void writeKindProperties(PropertyBag& bag) override;
-    void readKindProperties(PropertyBag& bag) override;
     void afterRestore() override;
 
 private:

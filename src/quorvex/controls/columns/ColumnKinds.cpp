@@ -11,11 +11,11 @@ namespace qvkm {
 
 void addColumnKinds(ControlFactory& factory)
 {
-    factory.add("ColumnEdit", [] { return std::make_unique<ColumnEdit>(); });
-    factory.add("ColumnNoEdit", [] { return std::make_unique<ColumnNoEdit>(); });
-    factory.add("ColumnAutoID", [] { return std::make_unique<ColumnAutoID>(); });
-    factory.add("ColumnSelect", [] { return std::make_unique<ColumnSelect>(); });
-    factory.add("ColumnCode", [] { return std::make_unique<ColumnCode>(); });
+    factory.add("ColumnEdit", [] { return std::make_unique<ColumnEdit>(); }, &ColumnEdit::Schema());
+    factory.add("ColumnNoEdit", [] { return std::make_unique<ColumnNoEdit>(); }, &Column::ColumnSchema());
+    factory.add("ColumnAutoID", [] { return std::make_unique<ColumnAutoID>(); }, &Column::ColumnSchema());
+    factory.add("ColumnSelect", [] { return std::make_unique<ColumnSelect>(); }, &ColumnSelect::Schema());
+    factory.add("ColumnCode", [] { return std::make_unique<ColumnCode>(); }, &ColumnCode::Schema());
 }
 
 } // namespace qvkm

@@ -6,6 +6,7 @@
 #include "quorvex/host/Colors.h"
 #include "quorvex/host/Form.h"
 #include "quorvex/host/Keys.h"
+#include "quorvex/host/PropertySchema.h"
 
 namespace qvkm {
 
@@ -60,9 +61,10 @@ void ColumnSelect::Initialize()
     combo().setText("SelectCombo");
 }
 
-std::vector<std::pair<const char*, Variant*>> ColumnSelect::directoryKeys()
+const PropertySchema& ColumnSelect::Schema()
 {
-    return {{"DirDataBase", &dirDataBase_}, {"DirTable", &dirTable_}, {"DirFldString", &dirFldString_}};
+    static const PropertySchema schema = directorySchema(PropertySchema());
+    return schema;
 }
 
 std::string ColumnSelect::directoryFields() const { return bracketed(dirFldString_); }

@@ -23,10 +23,13 @@ public:
     PictureBox& SelectPicture() { return picture(); }
     Label& SelectLabel() { return label(); }
 
+    // The persisted properties, in the order they are saved.
+    static const PropertySchema& Schema();
+    const PropertySchema* propertySchema() const override { return &Schema(); }
+
 protected:
     // The caption, mirrored into the combo box's text while the combo box is not in use.
     void setShownText(const std::string& text) override;
-    std::vector<std::pair<const char*, Variant*>> directoryKeys() override;
     std::string directoryFields() const override;
     void fillList(Recordset& rows) override;
 

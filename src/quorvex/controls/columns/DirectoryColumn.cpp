@@ -9,6 +9,7 @@
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Host.h"
 #include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
 
 #include <algorithm>
 
@@ -49,23 +50,19 @@ void DirectoryColumn::setDirFldString(const Variant& v)
     PropertyChanged("DirFldString");
 }
 
-void DirectoryColumn::InitProperties()
+PropertySchema DirectoryColumn::directorySchema(const PropertySchema& codeField)
 {
-    for (auto& [key, value] : directoryKeys())
-        *value = Variant("");
-    Column::InitProperties();
-}
-
-void DirectoryColumn::writeKindProperties(PropertyBag& bag)
-{
-    for (auto& [key, value] : directoryKeys())
-        bag.WriteProperty(key, *value, "");
-}
-
-void DirectoryColumn::readKindProperties(PropertyBag& bag)
-{
-    for (auto& [key, value] : directoryKeys())
-        *value = bag.ReadProperty(key, "");
+    using Own = SchemaOf<DirectoryColumn>::Flags;
+    const PropertySchema head =
+        SchemaOf<DirectoryColumn>()
+            .variant("DirDataBase", "", "Kept for reference; the list is read from the Table's database",
+                     &DirectoryColumn::dirDataBase_, &DirectoryColumn::setDirDataBase, Own{.path = true})
+            .variant("DirTable", "", "The directory table the pick list is read from", &DirectoryColumn::dirTable_,
+                     &DirectoryColumn::setDirTable);
+    const PropertySchema tail = SchemaOf<DirectoryColumn>().variant(
+        "DirFldString", "", "The directory field whose text the list shows", &DirectoryColumn::dirFldString_,
+        &DirectoryColumn::setDirFldString);
+    return head + codeField + tail + ColumnSchema();
 }
 
 void DirectoryColumn::applyFont(const FontPtr& f)

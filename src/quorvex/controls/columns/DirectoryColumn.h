@@ -32,7 +32,6 @@ public:
 
     // Enabled (combo box and column) in StateAdd and StateEdit only.
     void QVEnable(std::int16_t mode) override;
-    void InitProperties() override;
     void Resize() override;
 
     // Whether the table of the opened database has a field named DEL (any letter case); false
@@ -52,11 +51,10 @@ protected:
     void applyForeColor(std::int32_t c) override;
     void applyBackColor(std::int32_t c) override;
     void afterBind() override;
-    void writeKindProperties(PropertyBag& bag) override;
-    void readKindProperties(PropertyBag& bag) override;
 
-    // The directory keys in their persisted order, with the value each one names.
-    virtual std::vector<std::pair<const char*, Variant*>> directoryKeys() = 0;
+    // A directory kind's properties: DirDataBase, DirTable, the kind's code field (if any),
+    // DirFldString, then the column's.
+    static PropertySchema directorySchema(const PropertySchema& codeField);
     // The bracketed select list of the directory query.
     virtual std::string directoryFields() const = 0;
     // Adds the entries of the directory rows to the emptied list.

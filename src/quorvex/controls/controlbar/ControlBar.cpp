@@ -6,6 +6,7 @@
 #include "quorvex/host/Host.h"
 #include "quorvex/host/Keys.h"
 #include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
 
 namespace qvkm {
 
@@ -137,7 +138,22 @@ void ControlBar::setCloseVisible(bool v)
 
 void ControlBar::Initialize() { Host::current().setHelpFile(helpFilePath()); }
 
-void ControlBar::InitProperties() { verticalOrientation_ = true; }
+const PropertySchema& ControlBar::Schema()
+{
+    static const PropertySchema schema =
+        SchemaOf<ControlBar>()
+            .boolean("VerticalOrientation", true,
+                     "Kept with the form; the buttons stand in one column whatever its value",
+                     &ControlBar::verticalOrientation_, &ControlBar::setVerticalOrientation)
+            // A new bar shows its Close button.
+            .boolean(
+                "CloseVisible", false, "Whether the bar shows its Close button", &ControlBar::CloseVisible,
+                &ControlBar::setCloseVisible, SchemaOf<ControlBar>::Flags{.keepsOwnValueWhenNew = true},
+                [](ControlBar& b, bool v) { b.quit_.setVisible(v); });
+    return schema;
+}
+
+void ControlBar::InitProperties() { Schema().initialise(*this); }
 
 void ControlBar::ReadProperties(PropertyBag& bag)
 {
@@ -146,15 +162,10 @@ void ControlBar::ReadProperties(PropertyBag& bag)
     backgroundCount_ = 0;
     barInitialised_ = false;
     modeLabel_.setCaption("");
-    verticalOrientation_ = bag.ReadProperty("VerticalOrientation", true).toBool();
-    quit_.setVisible(bag.ReadProperty("CloseVisible", false).toBool());
+    Schema().restore(*this, bag);
 }
 
-void ControlBar::WriteProperties(PropertyBag& bag)
-{
-    bag.WriteProperty("VerticalOrientation", verticalOrientation_, true);
-    bag.WriteProperty("CloseVisible", quit_.Visible(), false);
-}
+void ControlBar::WriteProperties(PropertyBag& bag) { Schema().write(*this, bag); }
 
 void ControlBar::Resize() { layout(); }
 

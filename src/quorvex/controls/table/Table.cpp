@@ -11,6 +11,7 @@
 #include "quorvex/host/Host.h"
 #include "quorvex/host/Keys.h"
 #include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
 #include "quorvex/controls/table/RecordSourceSql.h"
 
 #include <algorithm>
@@ -155,59 +156,69 @@ void Table::About()
     ShowLibraryAbout();
 }
 
+const PropertySchema& Table::Schema()
+{
+    using Own = SchemaOf<Table>::Flags;
+    static const PropertySchema schema =
+        SchemaOf<Table>()
+            .color("ColorActive", 0, "Returns/sets color of active borwser", &Table::colorActive_,
+                   &Table::setColorActive)
+            .color("ColorInactive", 0, "Returns/sets color of inactive borwser", &Table::colorInactive_,
+                   &Table::setColorInactive)
+            .text(
+                "Connect", "Access",
+                "Indicates the source of an open database, a database used in a pass-through query, or an attached "
+                "table.",
+                [](const Table& t) { return t.data_.Connect(); }, &Table::setConnect, Own{},
+                [](Table& t, const std::string& v) { t.data_.setConnect(v); })
+            .text(
+                "DatabaseName", "", "Returns/sets the name and location of the source of data for a Data control.",
+                [](const Table& t) { return t.data_.DatabaseName(); }, &Table::setDatabaseName, Own{.path = true},
+                [](Table& t, const std::string& v) { t.data_.setDatabaseName(v); })
+            .text("RecordSource", "",
+                  "Returns/sets the underlying table, SQL statement, or QueryDef object for a Data control.",
+                  &Table::recordSource_, &Table::setRecordSource)
+            .boolean("EnableAdd", true, "Sets if adding of record is supported in the table", &Table::enableAdd_,
+                     &Table::setEnableAdd)
+            .boolean("EnableEdit", true, "Sets if correction of records is supported in the table",
+                     &Table::enableEdit_, &Table::setEnableEdit)
+            .boolean("EnableDel", true, "Sets if it is possible to mark a record as deleted in the table",
+                     &Table::enableDel_, &Table::setEnableDel)
+            .boolean("EnableRecall", true, "Sets if it is possible to recall a record marked as deleted in the table",
+                     &Table::enableRecall_, &Table::setEnableRecall)
+            .boolean("EnableErase", true, "Sets if it possible to erase all records marked 'deleted' in the table",
+                     &Table::enableErase_, &Table::setEnableErase)
+            .text("ControlBar", "", "", &Table::controlBar_, &Table::setControlBar, Own{.designTimeOnly = true})
+            // Stored always; restored apart (readFont): a form saved without it keeps the list's font.
+            .font(
+                "Font", SchemaOf<Table>::NoDefault, "", [](const Table& t) { return t.list_.Font(); }, &Table::setFont,
+                Own{.lenient = true}, [](Table& t, const FontPtr& f) { t.list_.setFont(f); });
+    return schema;
+}
+
 void Table::InitProperties()
 {
-    colorActive_ = 0;
-    colorInactive_ = 0;
-    controlBar_.clear();
-    enableAdd_ = enableEdit_ = enableDel_ = enableRecall_ = enableErase_ = true;
+    Schema().initialise(*this);
     resetRunState();
 }
 
 void Table::ReadProperties(PropertyBag& bag)
 {
-    colorActive_ = bag.ReadProperty("ColorActive", 0).toInt32();
-    colorInactive_ = bag.ReadProperty("ColorInactive", 0).toInt32();
     boundsInitialised_ = false;
-    data_.setConnect(bag.ReadProperty("Connect", "Access").toString());
-    data_.setDatabaseName(bag.ReadProperty("DatabaseName", "").toString());
-    recordSource_ = bag.ReadProperty("RecordSource", "").toString();
-    enableAdd_ = bag.ReadProperty("EnableAdd", true).toBool();
-    enableEdit_ = bag.ReadProperty("EnableEdit", true).toBool();
-    enableDel_ = bag.ReadProperty("EnableDel", true).toBool();
-    enableRecall_ = bag.ReadProperty("EnableRecall", true).toBool();
-    enableErase_ = bag.ReadProperty("EnableErase", true).toBool();
-    controlBar_ = bag.ReadProperty("ControlBar", "").toString();
+    Schema().restore(*this, bag);
     resetRunState();
     readFont(bag);
 }
 
 void Table::readFont(PropertyBag& bag)
 {
-    try {
-        list_.setFont(bag.ReadProperty("Font").toObjectAs<qvkm::Font>());
-    } catch (const Error& e) {
-        if (e.number() == err::DataValueNotFound) // no stored font: the list keeps its own
-            return;
-        ShowPlainMessage(Error::standardText(e.number()) + " Code " + Variant(e.number()).toStr());
-    }
+    const std::optional<Error> failure = Schema().restoreLenient(*this, bag);
+    // No stored font (327): the list keeps its own.
+    if (failure && failure->number() != err::DataValueNotFound)
+        ShowPlainMessage(Error::standardText(failure->number()) + " Code " + Variant(failure->number()).toStr());
 }
 
-void Table::WriteProperties(PropertyBag& bag)
-{
-    bag.WriteProperty("ColorActive", colorActive_, 0);
-    bag.WriteProperty("ColorInactive", colorInactive_, 0);
-    bag.WriteProperty("Connect", data_.Connect(), "Access");
-    bag.WriteProperty("DatabaseName", data_.DatabaseName(), "");
-    bag.WriteProperty("RecordSource", recordSource_, "");
-    bag.WriteProperty("EnableAdd", enableAdd_, true);
-    bag.WriteProperty("EnableEdit", enableEdit_, true);
-    bag.WriteProperty("EnableDel", enableDel_, true);
-    bag.WriteProperty("EnableRecall", enableRecall_, true);
-    bag.WriteProperty("EnableErase", enableErase_, true);
-    bag.WriteProperty("ControlBar", controlBar_, "");
-    bag.WriteProperty("Font", Variant(ObjectPtr(list_.Font())));
-}
+void Table::WriteProperties(PropertyBag& bag) { Schema().write(*this, bag); }
 
 // ---------------------------------------------------------------------------------------------
 // Linking and start-up
@@ -297,7 +308,7 @@ void Table::WaitContainerShown()
             (void)form().ActiveControl();
             return;
         } catch (const Error& e) {
-            if (e.number() == err::ObjectNotSet || e.number() == 57097) {
+            if (e.number() == err::ObjectNotSet || e.number() == err::FormNotActive) {
                 Host::current().doEvents();
                 continue;
             }
@@ -361,22 +372,22 @@ void Table::Refresh()
     } catch (const Error& e) {
         const std::string name = extender().Name();
         switch (e.number()) {
-        case 3011:
-        case 3078:
-        case 3131:
+        case err::TableNotFound:
+        case err::RecordSourceNotFound:
+        case err::FromClauseSyntaxError:
             RaiseConfigurationError(name + ": Recordsource '" + recordSource_ + "' not found in database '" +
                                         data_.DatabaseName() + "'",
                                     "RECORDSOURCE_NOT_FOUND");
-        case 3024:
-        case 3044:
-        case 3170:
+        case err::DatabaseNotFound:
+        case err::FolderNotFound:
+        case err::FormatNotAvailable:
             RaiseConfigurationError(name + ": Database '" + data_.DatabaseName() + "' not found",
                                     "DATABASE_NOT_FOUND");
-        case 3061:
+        case err::UnknownNameInStatement:
             RaiseConfigurationError(name + ": Error in SQL '" + recordSource_ + "'", "ERROR_IN_SQL");
-        case 3450:
+        case err::RecordSourceNotDefined:
             RaiseConfigurationError(name + ": Recordsource not defined", "RECORDSOURCE_NOT_DEFINED");
-        case 32091:
+        case err::NoDatabaseOpen:
             RaiseConfigurationError(name + ": DatabaseName not defined", "DATABASE_NOT_DEFINED");
         default:
             throw;
@@ -494,7 +505,7 @@ std::string Table::BuildRow()
         for (Extender* c : columns_)
             row += as<ColumnLink>(*c).QVBrowseString() + " ";
     } catch (Error& e) {
-        if (e.number() != 3265) {
+        if (e.number() != err::ItemNotFound) {
             e.setDescription(e.description() + "44 ");
             throw;
         }
@@ -697,12 +708,12 @@ void Table::DetectDeleted()
         deletedCountExact_ = deletedCount_ == 0;
         clone->Close();
     } catch (Error& e) {
-        if (e.number() == 3070) {
+        if (e.number() == err::UnknownNameInCriterion) {
             delFieldPresent_ = false;
             return;
         }
         if (e.number() == err::ObjectNotSet)
-            raise(32091, "No database is open");
+            raise(err::NoDatabaseOpen, "No database is open");
         e.setDescription(e.description() + "4 ");
         throw;
     }

@@ -92,6 +92,9 @@ public:
     void InitProperties() override;
     void ReadProperties(PropertyBag& bag) override;
     void WriteProperties(PropertyBag& bag) override;
+    // The persisted properties, in the order they are saved.
+    static const PropertySchema& Schema();
+    const PropertySchema* propertySchema() const override { return &Schema(); }
     void Resize() override;
     void Show() override;
 
