@@ -2,6 +2,7 @@
 
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/TableRebuild.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
@@ -148,6 +149,14 @@ void TableDef::dropColumn(const std::string& name)
 {
     connection().clearCache();
     connection().exec(fmt::format("ALTER TABLE {} DROP COLUMN {}", q(name_), q(name)));
+}
+
+void TableDef::changeColumn(const std::string& column, const std::string& newName, int type, int size)
+{
+    if (!newName.empty())
+        SqlDialect::checkName(newName);
+    TableRebuild::changeColumn(connection(), name_, column, newName, FieldType::declaredFor(type, size));
+    reload();
 }
 
 } // namespace qvkm
