@@ -98,8 +98,10 @@ struct Snapshot {
                                      ") ORDER BY name");
             s.foreignKeys[t] = db.rows("SELECT id, seq, \"table\", \"from\", coalesce(\"to\", ''), on_update, "
                                        "on_delete FROM pragma_foreign_key_list(" + lit + ")");
-            Rows rows = typedRows(file, r[1] == "table" ? "SELECT rowid, * FROM " + quoted(t) + " ORDER BY rowid"
-                                                        : "SELECT * FROM " + quoted(t));
+            // The rowids of SQLite's own counter rows mean nothing.
+            const bool withRowid = r[1] == "table" && t != "sqlite_sequence";
+            Rows rows = typedRows(file, withRowid ? "SELECT rowid, * FROM " + quoted(t) + " ORDER BY rowid"
+                                                  : "SELECT * FROM " + quoted(t));
             std::sort(rows.begin(), rows.end());
             s.data[t] = std::move(rows);
         }
@@ -219,6 +221,13 @@ TEST_P(PageColumnChangeTest, ChangesOnlyWhatWasAskedAfterAsking)
     const auto at = tableSql.find(c.from);
     ASSERT_NE(at, std::string::npos) << tableSql;
     tableSql.replace(at, std::string(c.from).size(), c.to);
+    if (*c.declared) {
+        // The rebuilt table takes its name back through SQLite's rename, which writes it quoted.
+        const std::size_t begin = std::string("CREATE TABLE ").size();
+        std::size_t end = tableSql[begin] == '[' ? tableSql.find(']', begin) + 1
+                                                 : tableSql.find_first_of(" (\n\t", begin);
+        tableSql.replace(begin, end - begin, quoted(table));
+    }
     Rows& info = expected.tableInfo[table];
     int changedColumn = -1;
     for (std::size_t i = 0; i < info.size(); ++i) {
@@ -230,18 +239,22 @@ TEST_P(PageColumnChangeTest, ChangesOnlyWhatWasAskedAfterAsking)
         }
     }
     if (*c.renamedFrom) {
+        // SQLite's rename writes the new name bare where the old one was bare, else quoted.
+        const std::regex bracketed("\\[" + std::string(c.renamedFrom) + "\\]");
         const std::regex word("\\b" + std::string(c.renamedFrom) + "\\b");
         for (auto& [name, sql] : expected.sql)
-            sql = std::regex_replace(sql, word, c.name);
+            sql = std::regex_replace(std::regex_replace(sql, bracketed, quoted(c.name)), word, c.name);
     }
     const Snapshot after = Snapshot::of(file);
     EXPECT_EQ(after.sql, expected.sql);
     EXPECT_EQ(after.kind, expected.kind);
     EXPECT_EQ(after.indexList, expected.indexList);
     EXPECT_EQ(after.foreignKeys, expected.foreignKeys);
-    for (auto& [name, rows] : expected.tableInfo)
-        if (name == table || !expected.kind[name].starts_with("view"))
+    for (auto& [name, rows] : expected.tableInfo) {
+        if (name == table || !expected.kind[name].starts_with("view")) {
             EXPECT_EQ(after.tableInfo.at(name), rows) << name;
+        }
+    }
     // Every row keeps its rowid and values; only a retyped field may store its values in
     // another class (the developer asked for it), never with other content.
     for (auto& [name, rows] : expected.data) {
@@ -414,7 +427,7 @@ TEST_F(StructureChangeTest, ATableInUseIsRefusedWithAMessage)
     p.txtLen.setText("");
     p.txtLen.userType("80");
     frame->Apply();
-    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    ASSERT_EQ(host.messageBoxes().size(), 1u) << ::testing::PrintToString(boxTexts());
     EXPECT_NE(boxTexts()[0].find("The table 'Items' is in use"), std::string::npos) << boxTexts()[0];
     EXPECT_EQ(bytesOf(file), original);
 
@@ -447,7 +460,10 @@ TEST_F(StructureChangeTest, RenamingTheTableUnderAnotherSpellingOfItsFileKeepsEv
 
     const Snapshot after = Snapshot::of(file);
     EXPECT_EQ(after.data.at("Goods"), before.data.at("Items"));
-    EXPECT_EQ(after.indexList.at("Goods"), before.indexList.at("Items"));
+    Rows indexes = before.indexList.at("Items");
+    for (auto& row : indexes)
+        row[0] = std::regex_replace(row[0], std::regex("Items"), "Goods"); // SQLite renames its own
+    EXPECT_EQ(after.indexList.at("Goods"), indexes);
     EXPECT_EQ(after.foreignKeys.at("Goods"), before.foreignKeys.at("Items"));
     EXPECT_EQ(after.kind.at("ix_items_qty"), "index on Goods");
     EXPECT_EQ(after.kind.at("tr_items"), "trigger on Goods");

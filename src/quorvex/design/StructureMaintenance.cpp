@@ -76,7 +76,8 @@ void StructureMaintenance::CreateTableWithDel(Database& db, const std::string& t
 
 bool StructureMaintenance::AddDelField(Database& db, const std::string& table)
 {
-    return AlterField(db, table, "", DelFieldName, DelFieldType, DelFieldSize);
+    // The pages asked already ("Do you wish to add it now?").
+    return AlterField(db, table, "", DelFieldName, DelFieldType, DelFieldSize, false);
 }
 
 std::string StructureMaintenance::typeText(int type, int size)
@@ -140,7 +141,8 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database
         return plan;
     }
     plan.field = field->Name();
-    const bool rename = underOldName && newName != plan.field;
+    // A name typed as an existing field is written links to that field: no rename for its case.
+    const bool rename = underOldName && newName != oldName && newName != plan.field;
     const bool retype = field->Type() != type || (type == dbText && field->Size() != size);
     if (!rename && !retype)
         return plan;
@@ -174,7 +176,7 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database
         const long longer = rs->Fields(0)->Value().toInt32();
         rs->Close();
         if (longer > 0)
-            what += fmt::format(" {} value{} longer than {} characters {} kept whole.", longer, longer == 1 ? " is" : "s are",
+            what += fmt::format(" {} value{} longer than {} characters {} kept whole.", longer, longer == 1 ? "" : "s",
                                 size, longer == 1 ? "is" : "are");
     }
     plan.description = what;
@@ -243,8 +245,16 @@ void StructureMaintenance::MoveTable(Database& source, const std::string& from, 
     SqlDialect::checkName(to);
     TableUse::checkNotInUse(source.Name(), from);
     if (SameDatabaseFile(source.Name(), target.Name()) && source.Connect() == target.Connect()) {
-        // SQLite's rename: views, triggers and the foreign keys of other tables follow.
-        source.TableDefs()->Item(from)->setName(to);
+        // SQLite's rename: views, triggers and the foreign keys of other tables follow. A view
+        // of the file that is broken already (it names a missing table) makes SQLite refuse
+        // that; the table is then renamed in place all the same, keeping its keys, indexes
+        // and triggers, never copied.
+        auto def = source.TableDefs()->Item(from);
+        try {
+            def->setName(to);
+        } catch (const Error&) {
+            def->takeNameOf(to);
+        }
         source.TableDefs()->Refresh();
         target.TableDefs()->Refresh();
         return;

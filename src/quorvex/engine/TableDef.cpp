@@ -140,7 +140,7 @@ void TableDef::addColumn(const Field& f)
 void TableDef::renameColumn(const std::string& from, const std::string& to)
 {
     connection().clearCache();
-    connection().exec(fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", q(name_), q(from), q(to)));
+    connection().exec(fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", q(name_), q(from), TableRebuild::nameForSql(to)));
     if (const int i = fields_->indexOf(from); i >= 0)
         fields_->items()[static_cast<std::size_t>(i)]->renameStored(to);
 }

@@ -6,6 +6,7 @@
 #include "quorvex/base/Text.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <cctype>
 #include <filesystem>
@@ -291,6 +292,16 @@ std::string TableRebuild::withColumnType(const std::string& sql, const std::stri
     return out;
 }
 
+std::string TableRebuild::nameForSql(const std::string& name)
+{
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char ch : name)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_');
+    if (plain && !sqlite3_keyword_check(name.c_str(), static_cast<int>(name.size())))
+        return name;
+    return q(name);
+}
+
 std::string TableRebuild::freshName(SqliteConnection& c, const std::string& base)
 {
     auto taken = [&](const std::string& name) {
@@ -326,7 +337,7 @@ void TableRebuild::changeColumn(SqliteConnection& c, const std::string& table, c
     std::string columnName = column;
     if (!newName.empty() && newName != column) {
         // SQLite's own rename: views, triggers and indexes follow the new name.
-        c.exec(fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", q(stored), q(column), q(newName)));
+        c.exec(fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", q(stored), q(column), nameForSql(newName)));
         columnName = newName;
         step("column renamed");
     }

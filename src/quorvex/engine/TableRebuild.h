@@ -34,6 +34,10 @@ public:
     static std::string withColumnType(const std::string& createSql, const std::string& tableName,
                                       const std::string& column, const std::string& declared);
 
+    // A name as it is best written into a statement that SQLite stores: bare when it is a plain
+    // identifier and no keyword (so a rename reads as the user wrote the schema), else quoted.
+    static std::string nameForSql(const std::string& name);
+
     // A table name that no object of the database has (case-insensitive), built from `base`.
     static std::string freshName(SqliteConnection& c, const std::string& base);
 
