@@ -41,7 +41,7 @@ protected:
         b.form().setUserMode(false);
         b.bar("Bar1");
         table1 = &b.table("Table1", "Bar1");
-        b.table("Table2", "Bar1");
+        table2 = &b.table("Table2", "Bar1");
         bind("Access", file, "Clients");
     }
 
@@ -84,6 +84,7 @@ protected:
     std::string file;
     test::FormBuilder b;
     Extender* table1 = nullptr;
+    Extender* table2 = nullptr;
     Extender* columnExt = nullptr;
     std::unique_ptr<PageFrame> frame;
 };

@@ -98,11 +98,14 @@ class DictionaryTypeTest : public PageColumnSelectTest, public ::testing::WithPa
 TEST_P(DictionaryTypeTest, TheDataFieldTakesTheDictionaryFieldsTypeAndSize)
 {
     const DictionaryCase& c = GetParam();
-    PageColumnSelect& p = openOn(c.dataField, "Towns", "Town");
+    // The developer links the column to the dictionary field Town (it named Id before).
+    PageColumnSelect& p = openOn(c.dataField, "Towns", "Id");
     p.chkBrowsed.userClick();
     p.cboName.setText(c.typed);
+    p.cboStrField.userPick("Town");
     frame->Apply();
-    EXPECT_TRUE(host.messageBoxes().empty()) << boxTexts().front();
+    ASSERT_EQ(host.messageBoxes().size(), 1u) << boxTexts().back(); // the question, answered Yes
+    EXPECT_EQ(host.messageBoxes()[0].style, mb::YesNo | mb::Question);
     EXPECT_EQ(columns(), c.after);
     EXPECT_EQ(rows(std::string("SELECT [") + c.typed + "] FROM Clients ORDER BY Id"), c.rows);
     EXPECT_EQ(col->DataField(), c.typed);
@@ -111,7 +114,7 @@ TEST_P(DictionaryTypeTest, TheDataFieldTakesTheDictionaryFieldsTypeAndSize)
     // The page keeps working: a second apply finds the dictionary again and changes nothing.
     p.chkBrowsed.userClick();
     EXPECT_FALSE(p.ApplyFieldStructure());
-    EXPECT_TRUE(host.messageBoxes().empty());
+    EXPECT_EQ(host.messageBoxes().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DictionaryTypeTest,
@@ -121,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DictionaryTypeTest,
                                                           {{"DEL", "VARCHAR(1)"},
                                                            {"Id", "INTEGER"},
                                                            {"Name", "VARCHAR(30)"},
+                                                           {"Qty", "VARCHAR(30)"},
                                                            {"Price", "DECIMAL(19,4)"},
-                                                           {"Note", "TEXT"},
-                                                           {"Qty", "VARCHAR(30)"}},
+                                                           {"Note", "TEXT"}},
                                                           {{"5"}, {"7"}}},
                                            DictionaryCase{"MissingFieldIsAppended",
                                                           "",
@@ -200,7 +203,7 @@ TEST_F(PageColumnSelectTest, AMissingRecordSourceIsReportedOnceAndLeavesTheStruc
     // The directory tables are listed all the same, and the dictionary opens.
     EXPECT_EQ(entries(p.cboRecordSource), (Names{"Clients", "Towns"}));
     const Columns before = columns();
-    p.cboStrField.userPick("Town");
+    p.cboStrField.userPick("Id");
     frame->Apply();
     ASSERT_EQ(host.messageBoxes().size(), 2u) << ::testing::PrintToString(boxTexts());
     EXPECT_EQ(host.messageBoxes()[1].helpContext, 2025); // no table of that name to change
@@ -254,21 +257,26 @@ TEST_F(PageColumnCodeTest, OffersOnlyNumericFieldsAsCodes)
 
 TEST_F(PageColumnCodeTest, TheCodedFieldTakesTheCodeFieldsType)
 {
-    PageColumnCode& p = openOn("Name", "Towns", "Id", "Town");
+    // The developer picks the code field: the coded field takes its type.
+    PageColumnCode& p = openOn("Name", "Towns", "", "Town");
     p.chkBrowsed.userClick();
+    p.cboCodeField.userPick("Id");
     frame->Apply();
-    EXPECT_TRUE(host.messageBoxes().empty()) << boxTexts().front();
+    ASSERT_EQ(host.messageBoxes().size(), 1u) << boxTexts().back();
+    EXPECT_EQ(host.messageBoxes()[0].text, "Field Name of table Clients: Text(30) -> Long; the table will be rebuilt "
+                                           "keeping its keys, indexes, triggers and views.\n\nChange the database "
+                                           "structure now?");
     EXPECT_EQ(columns(), (Columns{{"DEL", "VARCHAR(1)"},
                                   {"Id", "INTEGER"},
+                                  {"Name", "INTEGER"},
                                   {"Qty", "INTEGER"},
                                   {"Price", "DECIMAL(19,4)"},
-                                  {"Note", "TEXT"},
-                                  {"Name", "INTEGER"}}));
+                                  {"Note", "TEXT"}}));
     EXPECT_EQ(rows("SELECT Id, Name FROM Clients ORDER BY Id"), (Rows{{"1", "Ann"}, {"2", "Bob"}}));
     EXPECT_EQ(textOfVariant(col->DirFldCode()), "Id");
     EXPECT_TRUE(col->Browsed());
     // The coded field is numeric now and is offered.
-    EXPECT_EQ(entries(p.cboName), (Names{"Id", "Qty", "Name"}));
+    EXPECT_EQ(entries(p.cboName), (Names{"Id", "Name", "Qty"}));
 }
 
 TEST_F(PageColumnCodeTest, AMissingCodeFieldIsShownAndThePropertiesAreStillWritten)

@@ -235,7 +235,9 @@ TEST_P(ApplyStructureTest, BringsTheTableIntoLine)
     }
     frame->Apply();
 
-    EXPECT_TRUE(host.messageBoxes().empty()) << boxTexts().front();
+    // One question, saying what will change, answered Yes (its default button).
+    ASSERT_EQ(host.messageBoxes().size(), 1u) << boxTexts().back();
+    EXPECT_EQ(host.messageBoxes()[0].style, mb::YesNo | mb::Question);
     EXPECT_EQ(columns(), c.after);
     EXPECT_EQ(rows(c.select), c.rows);
     EXPECT_EQ(col->DataField(), c.name);
@@ -279,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Note", "TEXT"}},
                       "SELECT Id, FullName FROM Clients ORDER BY Id",
                       {{"1", "Ann"}, {"2", "Bob"}}},
-        StructureCase{"TypeChangeRebuildsWithTheFieldLast",
+        StructureCase{"TypeChangeRebuildsWithTheFieldInPlace",
                       "Name",
                       "Qty",
                       true,
@@ -288,9 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"DEL", "VARCHAR(1)"},
                        {"Id", "INTEGER"},
                        {"Name", "VARCHAR(30)"},
+                       {"Qty", "VARCHAR(10)"},
                        {"Price", "DECIMAL(19,4)"},
-                       {"Note", "TEXT"},
-                       {"Qty", "VARCHAR(10)"}},
+                       {"Note", "TEXT"}},
                       "SELECT DEL, Id, Name, Price, Note, Qty FROM Clients ORDER BY Id",
                       {{"<null>", "1", "Ann", "2.5", "first", "5"}, {"*", "2", "Bob", "3.25", "<null>", "7"}}},
         StructureCase{"SizeChangeRebuilds",
@@ -301,10 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "50",
                       {{"DEL", "VARCHAR(1)"},
                        {"Id", "INTEGER"},
+                       {"Name", "VARCHAR(50)"},
                        {"Qty", "INTEGER"},
                        {"Price", "DECIMAL(19,4)"},
-                       {"Note", "TEXT"},
-                       {"Name", "VARCHAR(50)"}},
+                       {"Note", "TEXT"}},
                       "SELECT Id, Name FROM Clients ORDER BY Id",
                       {{"1", "Ann"}, {"2", "Bob"}}}),
     [](const ::testing::TestParamInfo<StructureCase>& i) { return std::string(i.param.what); });
@@ -431,7 +433,8 @@ TEST_F(DbaseNamesTest, NamesFollowTheFormatsRule)
         EXPECT_EQ(col->DataField(), name);
         const bool added = columns().back().first == text::trim(name);
         if (valid) {
-            EXPECT_TRUE(host.messageBoxes().empty()) << name;
+            ASSERT_EQ(host.messageBoxes().size(), 1u) << name; // the question, answered Yes
+            EXPECT_EQ(host.messageBoxes()[0].style, mb::YesNo | mb::Question) << name;
             EXPECT_TRUE(added) << name;
         } else {
             EXPECT_EQ(boxTexts(), (Names{"Field name is invalid."})) << name;

@@ -204,11 +204,11 @@ TEST_F(StructureTest, RenameInPlaceKeepsPositionAndValues)
     EXPECT_EQ(rows("SELECT Id, Amount, Note, Price FROM Orders ORDER BY rowid"), kOrdersRows);
 }
 
-TEST_F(StructureTest, TypeChangeRebuildsWithTheFieldLast)
+TEST_F(StructureTest, TypeChangeRebuildsWithTheFieldInPlace)
 {
     EXPECT_TRUE(SM::AlterField(*db, "Orders", "Qty", "Amount", 10, 12));
     EXPECT_EQ(columns(),
-              (Columns{{"Id", "INTEGER"}, {"Note", "VARCHAR(20)"}, {"Price", "DOUBLE"}, {"Amount", "VARCHAR(12)"}}));
+              (Columns{{"Id", "INTEGER"}, {"Amount", "VARCHAR(12)"}, {"Note", "VARCHAR(20)"}, {"Price", "DOUBLE"}}));
     EXPECT_EQ(rows("SELECT Id, Amount, Note, Price FROM Orders ORDER BY rowid"), kOrdersRows);
     EXPECT_EQ(tables(), (std::vector<std::string>{"Orders"}));
 }
@@ -217,7 +217,7 @@ TEST_F(StructureTest, TextSizeChangeRebuilds)
 {
     EXPECT_TRUE(SM::AlterField(*db, "Orders", "Note", "Note", 10, 40));
     EXPECT_EQ(columns(),
-              (Columns{{"Id", "INTEGER"}, {"Qty", "SMALLINT"}, {"Price", "DOUBLE"}, {"Note", "VARCHAR(40)"}}));
+              (Columns{{"Id", "INTEGER"}, {"Qty", "SMALLINT"}, {"Note", "VARCHAR(40)"}, {"Price", "DOUBLE"}}));
     EXPECT_EQ(rows("SELECT Id, Qty, Note, Price FROM Orders ORDER BY rowid"), kOrdersRows);
 }
 
@@ -240,15 +240,17 @@ TEST_F(StructureTest, FieldFoundOnlyUnderTheNewNameIsRetyped)
     EXPECT_EQ(columns()[1].first, "Amount");
     EXPECT_TRUE(SM::AlterField(*db, "Orders", "Qty", "Amount", 4, 4));
     EXPECT_EQ(columns(),
-              (Columns{{"Id", "INTEGER"}, {"Note", "VARCHAR(20)"}, {"Price", "DOUBLE"}, {"Amount", "INTEGER"}}));
+              (Columns{{"Id", "INTEGER"}, {"Amount", "INTEGER"}, {"Note", "VARCHAR(20)"}, {"Price", "DOUBLE"}}));
     EXPECT_EQ(rows("SELECT Id, Amount, Note, Price FROM Orders ORDER BY rowid"), kOrdersRows);
 }
 
-TEST_F(StructureTest, LeftoverCopyTableIsRemovedFirst)
+TEST_F(StructureTest, AUserTableNamedLikeACopyIsKept)
 {
-    Sql(file).exec("CREATE TABLE TMP___0 (Junk TEXT); INSERT INTO TMP___0 VALUES ('x')");
+    Sql(file).exec("CREATE TABLE TMP___0 (Junk TEXT); INSERT INTO TMP___0 VALUES ('x');"
+                   "CREATE TABLE qv_rebuild_Orders (Junk TEXT)");
     EXPECT_TRUE(SM::AlterField(*db, "Orders", "Price", "Price", 5, 8));
-    EXPECT_EQ(tables(), (std::vector<std::string>{"Orders"}));
+    EXPECT_EQ(tables(), (std::vector<std::string>{"Orders", "TMP___0", "qv_rebuild_Orders"}));
+    EXPECT_EQ(rows("SELECT Junk FROM TMP___0"), (Rows{{"x"}}));
     EXPECT_EQ(columns().back(), (std::pair<std::string, std::string>{"Price", "DECIMAL(19,4)"}));
     EXPECT_EQ(rows("SELECT count(*) FROM Orders"), (Rows{{"3"}}));
 }
@@ -277,7 +279,7 @@ TEST_F(StructureTest, RebuiltTableStillServesTheStoredQueriesNamingIt)
     Sql(file).exec("CREATE VIEW WithNotes AS SELECT Id, Note FROM Orders WHERE Note IS NOT NULL");
     EXPECT_TRUE(SM::AlterField(*db, "Orders", "Qty", "Qty", 7, 8));
     EXPECT_EQ(rows("SELECT Id, Note FROM WithNotes ORDER BY Id"), (Rows{{"1", "first"}, {"2", "second"}}));
-    EXPECT_EQ(columns().back(), (std::pair<std::string, std::string>{"Qty", "DOUBLE"}));
+    EXPECT_EQ(columns()[1], (std::pair<std::string, std::string>{"Qty", "DOUBLE"}));
 }
 
 class InjectedFailureTest : public StructureTest, public ::testing::WithParamInterface<const char*> {};
@@ -299,7 +301,7 @@ TEST_P(InjectedFailureTest, LeavesTheTableExactlyAsItWas)
         EXPECT_EQ(e.number(), 3000);
         EXPECT_EQ(e.description(), "injected");
     }
-    EXPECT_EQ(failures, 2) << "the rebuild is tried once more";
+    EXPECT_EQ(failures, 1);
     EXPECT_EQ(columns(), kOrdersColumns);
     EXPECT_EQ(rows("SELECT Id, Qty, Note, Price FROM Orders ORDER BY rowid"), kOrdersRows);
     EXPECT_EQ(tables(), (std::vector<std::string>{"Orders"}));
@@ -309,31 +311,24 @@ TEST_P(InjectedFailureTest, LeavesTheTableExactlyAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailureTest,
-                         ::testing::Values("copy created", "rows copied", "old deleted", "renamed"),
+                         ::testing::Values("column renamed", "copy created", "rows copied", "old dropped", "renamed",
+                                           "dependents created"),
                          [](const auto& info) {
                              std::string n = info.param;
                              std::replace(n.begin(), n.end(), ' ', '_');
                              return n;
                          });
 
-TEST_F(StructureTest, SecondTrySucceedsAfterAFailedFirst)
-{
-    int calls = 0;
-    SM::setRebuildStepHook([&](const std::string& s) {
-        if (s == "old deleted" && ++calls == 1)
-            raise(3000, "transient");
-    });
-    EXPECT_TRUE(SM::AlterField(*db, "Orders", "Qty", "Qty", 4, 4));
-    EXPECT_EQ(columns().back(), (std::pair<std::string, std::string>{"Qty", "INTEGER"}));
-    EXPECT_EQ(rows("SELECT Id, Qty, Note, Price FROM Orders ORDER BY rowid"), kOrdersRows);
-    EXPECT_EQ(tables(), (std::vector<std::string>{"Orders"}));
-}
-
 TEST_F(StructureTest, RenameOntoAnExistingFieldFailsWithTheTableUntouched)
 {
-    // The rename in place is refused (the name is taken) and the copy cannot hold two Price
-    // fields either: the error reaches the caller.
-    EXPECT_THROW(SM::AlterField(*db, "Orders", "Qty", "Price", 3, 2), Error);
+    // The name is taken: refused before anything changes, and before any question.
+    try {
+        SM::AlterField(*db, "Orders", "Qty", "Price", 3, 2);
+        FAIL() << "renamed onto another field";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 3191);
+    }
+    EXPECT_TRUE(host.messageBoxes().empty());
     EXPECT_EQ(columns(), kOrdersColumns);
     EXPECT_EQ(tables(), (std::vector<std::string>{"Orders"}));
 }

@@ -184,7 +184,11 @@ TEST_F(DesignerTest, BuildsADataFormWithItsDatabaseThenRunsItToAddARecord)
         press(v.okButton());
         EXPECT_EQ(window->pageFrameView(), nullptr) << c.column;
     }
-    EXPECT_TRUE(host.messageBoxes().size() == 1) << host.messageBoxes().back().text;
+    // Each new field was asked for first, saying what would change (answered Yes).
+    ASSERT_EQ(host.messageBoxes().size(), 4u) << host.messageBoxes().back().text;
+    EXPECT_EQ(host.messageBoxes()[3].text,
+              "Field City of table Clients: new, Text(20); it is added at the end of the table.\n\nChange the "
+              "database structure now?");
     EXPECT_EQ(fieldsOf(db, "Clients"), "DEL VARCHAR(1), Id INTEGER, Name VARCHAR(30), City VARCHAR(20)");
 
     // Saved, the document holds what the run time reads.

@@ -201,13 +201,18 @@ void ColumnPage::showLoadError(const Error& e, const std::string& recordSource)
 std::string ColumnPage::oldFieldName(const Column& c) const
 {
     const std::string name = cboName.Text();
-    if (pageRecordset_ && StructureMaintenance::ItemExists(*pageRecordset_->Fields(), name))
+    if (!pageRecordset_)
+        return {};
+    if (StructureMaintenance::ItemExists(*pageRecordset_->Fields(), name))
         return name;
-    return c.DataField();
+    if (previousDataTable_ == cboTable.Text() && StructureMaintenance::ItemExists(*pageRecordset_->Fields(), c.DataField()))
+        return c.DataField();
+    return {};
 }
 
 void ColumnPage::applyLinkAndBrowsed(Column& c)
 {
+    previousDataTable_ = c.DataTable();
     c.setDataTable(cboTable.Text());
     c.setBrowsed(chkBrowsed.Value() == CheckBox::Checked);
 }

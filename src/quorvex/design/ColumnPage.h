@@ -103,12 +103,16 @@ protected:
     void clearLastShownError() { lastShownError_ = 0; }
 
     // The old name of the column's field for a structure change: the name in cboName when the
-    // record source has such a field (the developer picked it), else the column's DataField
-    // as it was before this apply (the developer typed a new name for the column's field).
+    // record source has such a field (the developer picked or typed it: that field is the one
+    // meant), else the column's DataField as it was before this apply (the developer typed a
+    // new name for the column's own field), but only while the column stays linked to the
+    // Table it was linked to and that field exists there; otherwise "" (a new field is added,
+    // and no field of another table is ever renamed).
     std::string oldFieldName(const Column& c) const;
 
-    // DataTable and Browsed from the page; then BrowseColWidth (the width's text converted by
-    // the 16-bit property: 13 for a text that is no number, 6 out of range).
+    // DataTable and Browsed from the page (the previous DataTable is remembered for
+    // oldFieldName); then BrowseColWidth (the width's text converted by the 16-bit property:
+    // 13 for a text that is no number, 6 out of range).
     void applyLinkAndBrowsed(Column& c);
     void applyWidth(Column& c);
 
@@ -142,6 +146,7 @@ private:
 
 
     std::string linkedRecordSource_;
+    std::string previousDataTable_;
     std::shared_ptr<Database> pageDatabase_;
     std::shared_ptr<Recordset> pageRecordset_;
     int lastShownError_ = 0;

@@ -54,6 +54,12 @@ PageColumn::PageColumn()
 
     chkKeyColumn.onClick = [this] { edited(); };
     cboName.onClick = [this] { pickField(); };
+    // A typed name of an existing field links to that field: its type and length are shown,
+    // so applying does not retype it to what was shown for the previous one.
+    cboName.onChange = [this] {
+        edited();
+        showExistingField();
+    };
     cboType.onClick = [this] { typeChosen(); };
     txtLen.onKeyPress = [this](int& keyAscii) { lengthKey(keyAscii); };
     txtLen.onChange = [this] { edited(); };
@@ -91,7 +97,21 @@ void PageColumn::SelectionChanged()
     loadLinkAndBrowse(*c);
     cboName.setText(c->DataField());
     pickField();
+    rememberShownField();
     endLoad();
+}
+
+void PageColumn::rememberShownField()
+{
+    shownTypeIndex_ = cboType.ListIndex();
+    shownLength_ = txtLen.Text();
+}
+
+bool PageColumn::fieldEdited(const Column& c) const
+{
+    if (cboName.Text() != c.DataField() || cboType.ListIndex() != shownTypeIndex_)
+        return true;
+    return SelectedFieldType() == dbText && txtLen.Text() != shownLength_;
 }
 
 void PageColumn::tableChosen(TableLink& table)
@@ -138,18 +158,26 @@ bool PageColumn::LoadFieldList(const std::string& databaseName, const std::strin
 
 // ---- Editing --------------------------------------------------------------------------------
 
-void PageColumn::pickField()
+bool PageColumn::showExistingField()
 {
     try {
-        if (PageRecordset()) {
+        if (PageRecordset() && PageRecordset()->Fields()->indexOf(cboName.Text()) >= 0) {
             const auto field = PageRecordset()->Fields()->Item(cboName.Text());
             const int position = StructureMaintenance::PositionOfTypeCode(field->Type());
             if (position >= 0)
                 cboType.setListIndex(position);
             txtLen.setText(Variant(field->Size()).toString());
+            rememberShownField();
+            return true;
         }
     } catch (const Error&) { // not a field of the record source: type and length stay
     }
+    return false;
+}
+
+void PageColumn::pickField()
+{
+    showExistingField();
     typeChosen();
     Host::current().doEvents();
 }
@@ -182,9 +210,10 @@ void PageColumn::ApplyChanges()
                 edit->setKeyColumn(chkKeyColumn.Value() == CheckBox::Checked);
         applyWidth(c);
         // Before DataField is written: the structure change reads the column's previous field.
-        if (structureEditable_)
+        if (structureEditable_ && fieldEdited(c))
             ApplyFieldStructure();
         c.setDataField(cboName.Text());
+        rememberShownField();
         setChanged(false);
     } catch (const Error& e) {
         box(e.description(), mb::Critical);

@@ -22,9 +22,10 @@ public:
     // False for an empty database name or any error (shown once; the list keeps its entries).
     bool LoadFieldList(const std::string& databaseName, const std::string& connectLabel,
                        const std::string& recordSource);
-    // Checks the name and length, then brings the field into line with the page. True when
-    // the structure changed. Its messages and errors are shown here and never reach the
-    // caller.
+    // Checks the name and length, then brings the field into line with the page, when the
+    // developer changed the field's name, type or length since the page showed it (asking
+    // first what will change). True when the structure changed. Its messages and errors are
+    // shown here and never reach the caller.
     bool ApplyFieldStructure();
     // The type code of the entry chosen in cboType (0 when none is chosen).
     int SelectedFieldType() const;
@@ -51,8 +52,15 @@ private:
     void lengthKey(int& keyAscii);
     void refreshFieldList();
     bool alterField(Column& c);
+    // Shows the type and length of the record source's field named in cboName, when there is
+    // one, and takes them as what the page shows unchanged.
+    bool showExistingField();
+    void rememberShownField();
+    bool fieldEdited(const Column& c) const;
 
     bool structureEditable_ = false;
+    int shownTypeIndex_ = -1;
+    std::string shownLength_;
     bool hasKeyColumn_ = false;
 };
 

@@ -100,4 +100,12 @@ void PageColumnCode::applyDirectory(DirectoryColumn& c)
 
 void PageColumnCode::loadStepDone() { Host::current().doEvents(); }
 
+bool PageColumnCode::dictionaryLinkChanged(DirectoryColumn& c) const
+{
+    if (PageColumnSelect::dictionaryLinkChanged(c))
+        return true;
+    auto* coded = dynamic_cast<ColumnCode*>(&c);
+    return coded && cboCodeField.Text() != textOf(coded->DirFldCode());
+}
+
 } // namespace qvkm

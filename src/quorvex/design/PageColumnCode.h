@@ -29,6 +29,7 @@ protected:
     std::shared_ptr<Field> structureField() override;
     void applyDirectory(DirectoryColumn& c) override;
     void loadStepDone() override;
+    bool dictionaryLinkChanged(DirectoryColumn& c) const override;
 };
 
 } // namespace qvkm

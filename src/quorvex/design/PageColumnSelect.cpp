@@ -245,6 +245,11 @@ void PageColumnSelect::applyDirectory(DirectoryColumn& c)
     c.setDirFldString(Variant(cboStrField.Text()));
 }
 
+bool PageColumnSelect::dictionaryLinkChanged(DirectoryColumn& c) const
+{
+    return cboRecordSource.Text() != textOf(c.DirTable()) || cboStrField.Text() != textOf(c.DirFldString());
+}
+
 std::shared_ptr<Field> PageColumnSelect::structureField() { return dictionary_->Fields()->Item(cboStrField.Text()); }
 
 bool PageColumnSelect::ApplyFieldStructure()
@@ -265,7 +270,12 @@ bool PageColumnSelect::ApplyFieldStructure()
             box("You must specify dictionary properties, form will not work correctly!", mb::Critical);
             return false;
         }
-        return alterField(column());
+        // Only a change of the developer's reaches the structure: an apply of other settings
+        // (Browsed, the width) leaves the data field as it is.
+        DirectoryColumn& c = directoryColumn();
+        if (cboName.Text() == c.DataField() && !dictionaryLinkChanged(c))
+            return false;
+        return alterField(c);
     } catch (const Error& e) {
         if (e.number() != err::ObjectNotSet)
             box(e.description(), mb::Critical);

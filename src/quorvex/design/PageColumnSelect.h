@@ -27,8 +27,10 @@ public:
     // Opens the page's database, lists its tables (no stored queries, no system tables) in
     // cboRecordSource and the record source's fields in cboName. Errors are shown once.
     void LoadLists(const std::string& databaseName, const std::string& connectLabel, const std::string& recordSource);
-    // Checks the name and the dictionary, then gives the data field the dictionary field's
-    // type and size. True when the structure changed. Messages and errors are shown here.
+    // Checks the name and the dictionary, then, when the developer changed the data field's
+    // name or the dictionary link, gives the data field the dictionary field's type and size
+    // (asking first what will change). True when the structure changed. Messages and errors
+    // are shown here.
     bool ApplyFieldStructure();
     // The directory table as the page opened it; empty until a directory table was chosen.
     const std::shared_ptr<Recordset>& DictionaryRecordset() const { return dictionary_; }
@@ -67,6 +69,8 @@ protected:
     virtual void applyDirectory(DirectoryColumn& c);
     // After each setting while loading (the coded page yields to the message loop).
     virtual void loadStepDone() {}
+    // True when the page's directory table or fields differ from the column's.
+    virtual bool dictionaryLinkChanged(DirectoryColumn& c) const;
 
     DirectoryColumn& directoryColumn() const;
     static std::string textOf(const Variant& v);

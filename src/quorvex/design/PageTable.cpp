@@ -346,7 +346,7 @@ void PageTable::RebuildTable()
     // Only a table can be renamed or moved; a query or statement of the old binding cannot.
     if ((before.status == ProbeNoDelField || before.status == ProbeComplete) &&
         SM::ItemExists(*before.database->TableDefs(), r0)) {
-        std::string question = std::string(n0 == n && c0 == c ? "Rename" : "Move") + " table '" + r0 +
+        std::string question = std::string(c0 == c && SM::SameDatabaseFile(n0, n) ? "Rename" : "Move") + " table '" + r0 +
                                "' (Yes) or create new";
         if (c0 != c)
             question += " in '" + c + "' database";

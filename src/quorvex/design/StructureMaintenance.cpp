@@ -3,27 +3,18 @@
 #include "quorvex/engine/DBEngine.h"
 #include "quorvex/engine/FieldType.h"
 #include "quorvex/engine/SqlDialect.h"
+#include "quorvex/engine/TableRebuild.h"
 #include "quorvex/link/ErrorReporting.h"
 #include "quorvex/base/Text.h"
 #include "quorvex/host/Host.h"
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 namespace qvkm {
 
 namespace {
-
-std::function<void(const std::string&)>& rebuildHook()
-{
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
-void step(const char* name)
-{
-    if (rebuildHook())
-        rebuildHook()(name);
-}
 
 // A text inside a '...' literal of the SQL dialect: quotes doubled.
 std::string literalBody(const std::string& s)
@@ -85,112 +76,166 @@ void StructureMaintenance::CreateTableWithDel(Database& db, const std::string& t
 
 bool StructureMaintenance::AddDelField(Database& db, const std::string& table)
 {
-    return AlterField(db, table, "", DelFieldName, DelFieldType, DelFieldSize);
+    // The pages asked already ("Do you wish to add it now?").
+    return AlterField(db, table, "", DelFieldName, DelFieldType, DelFieldSize, false);
 }
 
-bool StructureMaintenance::AlterField(Database& db, const std::string& table, const std::string& oldName,
-                                      const std::string& newName, std::int16_t type, std::int16_t size)
+std::string StructureMaintenance::typeText(int type, int size)
 {
+    const int position = PositionOfTypeCode(type);
+    if (position < 0)
+        return fmt::format("type {}", type);
+    const std::string name = TypeListEntries()[static_cast<std::size_t>(position)];
+    return type == dbText ? fmt::format("{}({})", name, size) : name;
+}
+
+bool StructureMaintenance::SameDatabaseFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec);
+    return TableUse::canonicalPath(a) == TableUse::canonicalPath(b);
+}
+
+StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database& db, const std::string& table,
+                                                                        const std::string& oldName,
+                                                                        const std::string& newName, int type, int size)
+{
+    FieldChange plan;
     std::shared_ptr<TableDef> def;
     try {
         def = db.TableDefs()->Item(table);
     } catch (const Error& e) {
         if (e.number() != err::ItemNotFound)
             throw;
-        ShowNotATable(table);
-        return false;
+        plan.kind = FieldChange::NotATable;
+        return plan;
     }
-    // The names go into SQL in brackets; refuse what could not stand there before any change.
-    const std::string stored = def->Name();
-    SqlDialect::checkName(stored);
+    // The names go into SQL; refuse what could not stand there before any change.
+    plan.table = def->Name();
+    SqlDialect::checkName(plan.table);
     SqlDialect::checkName(newName);
+    plan.newName = newName;
+    plan.type = type;
+    plan.size = size;
 
-    std::string found;
-    try {
-        found = def->Fields()->Item(oldName)->Name();
-    } catch (const Error&) {
+    auto fields = def->Fields();
+    std::shared_ptr<Field> field;
+    bool underOldName = false;
+    if (!oldName.empty() && fields->indexOf(oldName) >= 0) {
+        field = fields->Item(oldName);
+        underOldName = true;
+    } else if (fields->indexOf(newName) >= 0) {
+        field = fields->Item(newName);
     }
-    if (found.empty()) {
-        try {
-            found = def->Fields()->Item(newName)->Name();
-        } catch (const Error&) {
-        }
-    }
+    if (type == dbText && size <= 0)
+        plan.size = size = FieldType::defaultTextSize;
 
-    auto attempt = [&]() -> bool {
-        if (found.empty()) {
-            def->Fields()->Append(def->CreateField(newName, type, size));
-            return true;
-        }
-        // Found under the old name, or only under the new one (an earlier apply renamed it).
-        const bool underOldName = ItemExists(*def->Fields(), oldName);
-        const auto field = def->Fields()->Item(underOldName ? oldName : newName);
-        const bool sameSize = type != dbText || field->Size() == size;
-        if (field->Type() == type && sameSize) {
-            if (!underOldName || newName == oldName)
-                return false;
-            try {
-                field->setName(newName);
-            } catch (const Error&) {
-                rebuild(db, stored, found, newName, type, size);
-            }
-            return true;
-        }
-        rebuild(db, stored, found, newName, type, size);
-        return true;
-    };
-    try {
-        return attempt();
-    } catch (const Error&) {
+    if (!field) {
+        // A definition of the requested field proves the type code and the size (3259, 3199).
+        (void)def->CreateField(newName, type, size);
+        plan.kind = FieldChange::Add;
+        plan.description = fmt::format("Field {} of table {}: new, {}; it is added at the end of the table.", newName,
+                                       plan.table, typeText(type, size));
+        return plan;
     }
-    // The second try; the transaction of a failed first try left the table as it was.
-    rebuild(db, stored, found, newName, type, size);
-    return true;
+    plan.field = field->Name();
+    // A name typed as an existing field is written links to that field: no rename for its case.
+    const bool rename = underOldName && newName != oldName && newName != plan.field;
+    const bool retype = field->Type() != type || (type == dbText && field->Size() != size);
+    if (!rename && !retype)
+        return plan;
+    if (retype)
+        (void)def->CreateField(newName, type, size);
+    if (rename) {
+        const int other = fields->indexOf(newName);
+        if (other >= 0 && !text::equalsNoCase(fields->Item(other)->Name(), plan.field))
+            raise(3191, fmt::format("The table '{}' has a field named '{}' already.", plan.table, newName));
+    }
+    TableUse::checkNotInUse(db.Name(), plan.table);
+
+    std::string what = fmt::format("Field {} of table {}: ", plan.field, plan.table);
+    if (rename && !retype) {
+        plan.kind = FieldChange::Rename;
+        plan.description = what + fmt::format("renamed to {}; the views, triggers and indexes that name it follow "
+                                              "the new name.",
+                                              newName);
+        return plan;
+    }
+    plan.kind = rename ? FieldChange::RenameRetype : FieldChange::Retype;
+    if (rename)
+        what += fmt::format("renamed to {}, ", newName);
+    what += typeText(field->Type(), field->Size()) + " -> " + typeText(type, size) +
+            "; the table will be rebuilt keeping its keys, indexes, triggers and views.";
+    if (type == dbText) {
+        // Values longer than the new size are kept whole; say so before the developer agrees.
+        auto rs = db.OpenRecordset(fmt::format("SELECT Count(*) AS N FROM [{}] WHERE Length([{}]) > {}", plan.table,
+                                               plan.field, size),
+                                   dbOpenSnapshot);
+        const long longer = rs->Fields(0)->Value().toInt32();
+        rs->Close();
+        if (longer > 0)
+            what += fmt::format(" {} value{} longer than {} characters {} kept whole.", longer, longer == 1 ? "" : "s",
+                                size, longer == 1 ? "is" : "are");
+    }
+    plan.description = what;
+    return plan;
 }
 
-void StructureMaintenance::rebuild(Database& db, const std::string& table, const std::string& field,
-                                   const std::string& newName, int type, int size)
+void StructureMaintenance::ApplyFieldChange(Database& db, const FieldChange& change)
 {
-    db.BeginTrans();
+    if (change.kind == FieldChange::None || change.kind == FieldChange::NotATable)
+        return;
+    auto defs = db.TableDefs();
     try {
-        auto defs = db.TableDefs();
-        if (ItemExists(*defs, CopyTableName))
-            defs->Delete(CopyTableName);
-        auto copy = db.CreateTableDef(CopyTableName);
-        std::string list;
-        {
-            auto old = defs->Item(table);
-            auto fields = old->Fields();
-            for (int i = 0; i < fields->Count(); ++i) {
-                const auto f = fields->Item(i);
-                if (i)
-                    list += ",";
-                if (!field.empty() && f->Name() == field) {
-                    list += "[" + table + "].[" + field + "] AS [" + newName + "]";
-                } else {
-                    list += "[" + table + "].[" + f->Name() + "]";
-                    copy->Fields()->Append(copy->CreateField(f->Name(), f->Type(), f->Size()));
-                }
-            }
+        auto def = defs->Item(change.table);
+        switch (change.kind) {
+        case FieldChange::Add:
+            def->Fields()->Append(def->CreateField(change.newName, change.type, change.size));
+            break;
+        case FieldChange::Rename:
+            def->Fields()->Item(change.field)->setName(change.newName);
+            break;
+        case FieldChange::Retype:
+            def->changeColumn(change.field, "", change.type, change.size);
+            break;
+        case FieldChange::RenameRetype:
+            def->changeColumn(change.field, change.newName, change.type, change.size);
+            break;
+        default:
+            break;
         }
-        copy->Fields()->Append(copy->CreateField(newName, type, size));
-        defs->Append(copy);
-        step("copy created");
-        db.Execute("INSERT INTO [" + std::string(CopyTableName) + "] SELECT " + list + " FROM [" + table + "]");
-        step("rows copied");
-        defs->Delete(table);
-        step("old deleted");
-        // Stored queries that named the old table read the copy under its name.
-        defs->Item(CopyTableName)->takeNameOf(table);
-        step("renamed");
-        db.CommitTrans();
     } catch (...) {
+        // Definitions read before a failed change may describe what was undone.
         try {
-            db.Rollback();
-        } catch (...) { // the connection is gone; SQLite undid the open transaction with it
+            defs->Refresh();
+        } catch (...) {
         }
         throw;
     }
+    defs->Refresh();
+}
+
+std::string StructureMaintenance::confirmText(const FieldChange& change)
+{
+    return change.description + "\n\nChange the database structure now?";
+}
+
+bool StructureMaintenance::AlterField(Database& db, const std::string& table, const std::string& oldName,
+                                      const std::string& newName, std::int16_t type, std::int16_t size, bool ask)
+{
+    const FieldChange plan = PlanFieldChange(db, table, oldName, newName, type, size);
+    if (plan.kind == FieldChange::NotATable) {
+        ShowNotATable(table);
+        return false;
+    }
+    if (plan.kind == FieldChange::None)
+        return false;
+    if (ask && showBox(confirmText(plan), mb::YesNo | mb::Question) != mb::Yes)
+        return false;
+    ApplyFieldChange(db, plan);
+    return true;
 }
 
 void StructureMaintenance::MoveTable(Database& source, const std::string& from, Database& target,
@@ -198,12 +243,21 @@ void StructureMaintenance::MoveTable(Database& source, const std::string& from, 
 {
     SqlDialect::checkName(from);
     SqlDialect::checkName(to);
-    if (source.Name() == target.Name() && source.Connect() == target.Connect()) {
+    TableUse::checkNotInUse(source.Name(), from);
+    if (SameDatabaseFile(source.Name(), target.Name()) && source.Connect() == target.Connect()) {
+        // SQLite's rename: views, triggers and the foreign keys of other tables follow. A view
+        // of the file that is broken already (it names a missing table) makes SQLite refuse
+        // that; the table is then renamed in place all the same, keeping its keys, indexes
+        // and triggers, never copied.
+        auto def = source.TableDefs()->Item(from);
         try {
-            source.TableDefs()->Item(from)->setName(to);
-            return;
-        } catch (const Error&) { // fall back on the copy
+            def->setName(to);
+        } catch (const Error&) {
+            def->takeNameOf(to);
         }
+        source.TableDefs()->Refresh();
+        target.TableDefs()->Refresh();
+        return;
     }
     std::string in = "'" + literalBody(source.Name());
     if (source.Connect() != "Access")
@@ -250,7 +304,7 @@ bool StructureMaintenance::AskAddDelField()
 
 void StructureMaintenance::setRebuildStepHook(std::function<void(const std::string&)> hook)
 {
-    rebuildHook() = std::move(hook);
+    TableRebuild::setStepHook(std::move(hook));
 }
 
 } // namespace qvkm

@@ -5,9 +5,12 @@
 // the messages the pages share. Nothing here runs while a finished form runs, and nothing keeps
 // state between calls.
 //
-// A field whose type or size changes is changed by rebuilding its table through a copy table
-// "TMP___0". The whole rebuild runs in one transaction: when any step fails, the old table and
-// its rows stay exactly as they were and no "TMP___0" remains.
+// Every change keeps what the developer did not ask to change: a new field is added with
+// SQLite's ADD COLUMN, a new name given with RENAME COLUMN (views, triggers and indexes follow
+// it), and a new type or size made by rebuilding the table with the engine's TableRebuild,
+// which keeps the table's keys, constraints, indexes, triggers, views, rowids and the declared
+// types of its other fields, in one transaction. A change is asked for first, saying exactly
+// what will change.
 #include "quorvex/engine/Database.h"
 #include "quorvex/base/Error.h"
 
@@ -24,7 +27,6 @@ public:
     static constexpr const char* DelFieldName = "DEL";
     static constexpr int DelFieldType = 10; // Text
     static constexpr int DelFieldSize = 1;
-    static constexpr const char* CopyTableName = "TMP___0";
     static constexpr int HelpNotATable = 2025;
     static constexpr int HelpRecordSourceNotFound = 3040;
 
@@ -60,24 +62,48 @@ public:
     // Adds the field DEL to the table (AlterField with no old name).
     static bool AddDelField(Database& db, const std::string& table);
 
-    // Brings field oldName of the table to the name newName, the type code and the size:
-    // - the field exists under neither name: appended at the end;
-    // - only the name differs: renamed in place (it keeps its position);
-    // - the type differs (or, for Text, the size): the table is rebuilt and the field becomes
-    //   its last field, its values carried over; every other field keeps name, type, size and
-    //   order, and every row is kept. The rebuilt table has no index or key.
-    // Returns true when the structure changed, false when nothing had to change or the table is
-    // not a table (a stored query, or missing: the 2025 message is shown). A field of a fixed-
-    // size type is never rebuilt for its size alone. Errors: 3125 for a name the engine cannot
-    // hold, before anything changes; a failed rebuild is tried once more, and an error of that
-    // second try reaches the caller with the table untouched.
-    static bool AlterField(Database& db, const std::string& table, const std::string& oldName,
-                           const std::string& newName, std::int16_t type, std::int16_t size);
+    // What a field change will do, worked out before anything changes.
+    struct FieldChange {
+        enum Kind { None, NotATable, Add, Rename, Retype, RenameRetype };
+        Kind kind = None;
+        std::string table;   // as stored
+        std::string field;   // the existing field as stored; empty for Add
+        std::string newName; // the name it gets (or has)
+        int type = 0;
+        int size = 0;
+        std::string description; // what will change, one sentence; empty for None and NotATable
+    };
+    // Works out how field oldName (or, when the table has no such field, newName) of the table
+    // comes to the name newName, the type and the size. Only a field found under oldName is
+    // renamed; a field of neither name is added. The size counts for Text fields only. Errors
+    // before anything changes: 3125 a name the engine cannot hold, 3259 no type code, 3199 a
+    // Text size above 255, 3191 a rename onto another field's name, 3211 a rename or rebuild of
+    // a table that an open record set uses.
+    static FieldChange PlanFieldChange(Database& db, const std::string& table, const std::string& oldName,
+                                       const std::string& newName, int type, int size);
+    // Makes the planned change (nothing for None and NotATable).
+    static void ApplyFieldChange(Database& db, const FieldChange& change);
 
-    // Moves table `from` of source to target under the name `to`. Within one database (same
-    // Name and Connect) it renames; otherwise, or when the rename fails, it copies the table
-    // into target (SELECT * INTO ... IN) and deletes it from source. Errors of the copy reach
-    // the caller; a copy that failed deleted nothing.
+    // Plans the change; a table that is not a table (a stored query, or missing) shows the 2025
+    // message; when something changes and `ask` is set, the developer is asked first with the
+    // plan's description (No changes nothing). Returns true when the structure changed. Errors
+    // of the change reach the caller with the table as it was.
+    static bool AlterField(Database& db, const std::string& table, const std::string& oldName,
+                           const std::string& newName, std::int16_t type, std::int16_t size, bool ask = true);
+    // The question AlterField asks.
+    static std::string confirmText(const FieldChange& change);
+    // "Text(30)", "Long", ... as the pages name the types.
+    static std::string typeText(int type, int size);
+    // True when the two names lead to the same database file (relative or absolute, through
+    // links); names of files that do not exist are compared as absolute paths.
+    static bool SameDatabaseFile(const std::string& a, const std::string& b);
+
+    // Moves table `from` of source to target under the name `to`. Within one database file
+    // (the same file under any spelling, and the same Connect) it renames with SQLite's own
+    // rename, so views, triggers and foreign keys follow; a failed rename reaches the caller
+    // (a copy would lose the table's keys and indexes). Otherwise it copies the table into
+    // target (SELECT * INTO ... IN) and deletes it from source; a copy that failed deleted
+    // nothing. 3211 while an open record set uses the table.
     static void MoveTable(Database& source, const std::string& from, Database& target, const std::string& to);
 
     // The message boxes the pages share.
@@ -90,13 +116,9 @@ public:
     static std::string notATableText(const std::string& table);
     static std::string askAddDelFieldText();
 
-    // For tests: called after each step of a rebuild with the step's name ("copy created",
-    // "rows copied", "old deleted", "renamed"); a hook that throws makes that step fail.
+    // For tests: called after each step of a rebuild (see TableRebuild::setStepHook); a hook
+    // that throws makes that step fail.
     static void setRebuildStepHook(std::function<void(const std::string&)> hook);
-
-private:
-    static void rebuild(Database& db, const std::string& table, const std::string& field, const std::string& newName,
-                        int type, int size);
 };
 
 } // namespace qvkm

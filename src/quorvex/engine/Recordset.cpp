@@ -2,6 +2,7 @@
 
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/engine/Statement.h"
+#include "quorvex/engine/TableRebuild.h"
 #include "quorvex/base/Error.h"
 
 #include <fmt/format.h>
@@ -37,6 +38,12 @@ std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<SqliteConnection> c, 
     std::shared_ptr<Recordset> rs(new Recordset(c, std::move(source), type));
     rs->source_.load(*c);
     rs->init();
+    if (rs->source_.updatable && rs->source_.from.size() > 1 && rs->source_.from.front() == '"') {
+        std::string table = rs->source_.from.substr(1, rs->source_.from.size() - 2);
+        for (auto p = table.find("\"\""); p != std::string::npos; p = table.find("\"\"", p + 1))
+            table.erase(p, 1);
+        rs->tableUse_ = TableUse::acquire(c->path(), table);
+    }
     rs->pos_ = rs->RecordCount() > 0 ? 0 : -1;
     return rs;
 }
@@ -422,6 +429,7 @@ void Recordset::Close()
     if (closed_)
         return;
     closed_ = true;
+    tableUse_.reset();
     listeners_.clear();
     editMode_ = dbEditNone;
     rowStmt_.reset();

@@ -132,6 +132,7 @@ private:
     SqlText lastCriterionSql_;
     std::map<int, std::function<void()>> listeners_;
     int nextToken_ = 1;
+    std::shared_ptr<void> tableUse_; // while open, the structure of its table is not changed
     std::unique_ptr<Statement> rowStmt_; // declared last: finalized before the keyset goes
     std::unique_ptr<Statement> pageStmt_;
 };

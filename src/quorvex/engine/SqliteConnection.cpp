@@ -70,24 +70,18 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
         raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be opened.", path));
     configure(db);
     try {
-        // Reading the schema proves the file is a database.
+        // Reading the schema proves the file is a database. Opening writes nothing: the
+        // journal mode of an existing file stays as its owner set it.
         c->exec("SELECT count(*) FROM sqlite_master");
     } catch (const Error& e) {
         if (e.number() == err::NotADatabase)
             raise(err::NotADatabase, fmt::format("'{}' is not a database file.", path));
+        if (e.number() == err::DataLocked)
+            raise(err::DatabaseInUse, fmt::format("The database '{}' is in use by another user.", path));
         throw;
     }
     if (exclusive)
         c->exec("PRAGMA locking_mode=EXCLUSIVE");
-    if (!readOnly) {
-        try {
-            c->exec("PRAGMA journal_mode=WAL");
-        } catch (const Error& e) {
-            if (e.number() == err::DataLocked)
-                raise(err::DatabaseInUse, fmt::format("The database '{}' is in use by another user.", path));
-            throw;
-        }
-    }
     return c;
 }
 

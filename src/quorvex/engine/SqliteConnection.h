@@ -1,7 +1,8 @@
 #pragma once
-// An open SQLite database: the one place that talks to the sqlite3 handle. Every database is
-// opened in WAL mode with a busy timeout, so several connections (other forms, other
-// processes) can read while one writes; writers wait up to busyTimeoutMs before failing.
+// An open SQLite database: the one place that talks to the sqlite3 handle. Databases the
+// project creates are put in WAL mode, so several connections (other forms, other processes)
+// can read while one writes; an existing file keeps the journal mode it has (opening it writes
+// nothing). Writers wait up to busyTimeoutMs before failing.
 #include "quorvex/engine/Statement.h"
 
 #include <memory>

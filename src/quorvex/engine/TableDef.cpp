@@ -2,6 +2,7 @@
 
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/TableRebuild.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
@@ -139,7 +140,7 @@ void TableDef::addColumn(const Field& f)
 void TableDef::renameColumn(const std::string& from, const std::string& to)
 {
     connection().clearCache();
-    connection().exec(fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", q(name_), q(from), q(to)));
+    connection().exec(fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", q(name_), q(from), TableRebuild::nameForSql(to)));
     if (const int i = fields_->indexOf(from); i >= 0)
         fields_->items()[static_cast<std::size_t>(i)]->renameStored(to);
 }
@@ -148,6 +149,14 @@ void TableDef::dropColumn(const std::string& name)
 {
     connection().clearCache();
     connection().exec(fmt::format("ALTER TABLE {} DROP COLUMN {}", q(name_), q(name)));
+}
+
+void TableDef::changeColumn(const std::string& column, const std::string& newName, int type, int size)
+{
+    if (!newName.empty())
+        SqlDialect::checkName(newName);
+    TableRebuild::changeColumn(connection(), name_, column, newName, FieldType::declaredFor(type, size));
+    reload();
 }
 
 } // namespace qvkm

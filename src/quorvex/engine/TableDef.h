@@ -40,6 +40,9 @@ public:
     void addColumn(const Field& f);
     void renameColumn(const std::string& from, const std::string& to);
     void dropColumn(const std::string& name);
+    // Gives a column a new declared type (and, when newName is not empty, a new name) by
+    // rebuilding the table as TableRebuild does; everything else of the table is kept.
+    void changeColumn(const std::string& column, const std::string& newName, int type, int size);
     void reload();
 
 private:
