@@ -117,7 +117,7 @@ TEST_F(RecordsetTest, AssignedValuesAreConvertedOrRefused)
     };
     const Bad bad[] = {
         {"ID", Variant("abc"), 3421},
-        {"ID", Variant(1e12), 3421},
+        {"ID", Variant(1e20), 3421}, // beyond the 64 bits of an INTEGER
         {"Born", Variant("not a date"), 3421},
         {"Active", Variant("maybe"), 3421},
         {"Amount", Variant("1,5x"), 3421},

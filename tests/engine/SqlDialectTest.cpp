@@ -37,7 +37,10 @@ TEST(SqlDialect, TranslatesTheDesktopDialect)
         {"[A] & [B]", "\"A\" || \"B\"", {}},
         {"[A] + 1", "\"A\" + 1", {}},
         {"[A] + 'x'", "\"A\" || ?", {"x"}},
-        {"[Active]=True OR [Active] = False", "\"Active\"=-1 OR \"Active\" = 0", {}},
+        {"[Active]=True OR [Active] = False",
+         "(CAST(\"Active\" AS NUMERIC) <> 0) OR (CAST(\"Active\" AS NUMERIC) = 0)", {}},
+        {"[A] = True + 1", "\"A\" = -1 + 1", {}},
+        {"[Price] = 0.30000000000000004", "\"Price\" = ?", {"?"}}, // bound as the double it reads as
         {"'It''s'", "?", {"It's"}},
         {"[Name] LIKE 'O*n?'", "\"Name\" LIKE ?", {"O%n_"}},
         {"[Name] LIKE '100%*'", "\"Name\" LIKE ? ESCAPE '\\'", {"100\\%%"}},

@@ -31,4 +31,17 @@ std::string spaces(std::size_t n);
 // s padded with blanks on the right, or cut, to exactly n code points.
 std::string fit(std::string_view s, std::size_t n);
 
+// Display cells of a fixed-pitch screen: East Asian wide and fullwidth characters take 2,
+// combining marks and other zero-width characters 0, every other character 1 (control
+// characters count as the one mark `visible` shows for them). Unicode 14 tables.
+std::size_t cellWidth(char32_t c);
+std::size_t cells(std::string_view s);
+// s with every control character (C0, DEL, C1: tabs and line breaks included) replaced by
+// a middle dot, so that a value can never break or shift a line of fixed-width columns.
+std::string visible(std::string_view s);
+// s (made visible) cut to at most n cells and padded with blanks to exactly n cells. A wide
+// character that would straddle the edge is left out and its cell filled with a blank;
+// combining marks stay with the character they follow.
+std::string fitCells(std::string_view s, std::size_t n);
+
 } // namespace qvkm::text

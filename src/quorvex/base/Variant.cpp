@@ -17,17 +17,31 @@ namespace qvkm {
 namespace numtext {
 
 namespace {
-// to_chars writes "1e+20"; the desktop form is "1E+20".
-std::string upperExponent(std::string s)
-{
-    for (auto& c : s)
-        if (c == 'e')
-            c = 'E';
-    return s;
-}
 } // namespace
 
-std::string formatDouble(double v)
+namespace {
+// The exponent as the desktop writes it: "E", a sign, at least two digits ("1E+05", "1E-100").
+std::string desktopExponent(std::string s)
+{
+    const auto e = s.find('e');
+    if (e == std::string::npos)
+        return s;
+    std::string mant = s.substr(0, e);
+    std::string exp = s.substr(e + 1);
+    char sign = '+';
+    if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) {
+        sign = exp[0];
+        exp.erase(0, 1);
+    }
+    while (exp.size() < 2)
+        exp.insert(exp.begin(), '0');
+    return mant + "E" + sign + exp;
+}
+
+// Plain decimals from 1E-04 up to below 1E+15; exponent form outside. The digits are always
+// the shortest that read back to the same value of type T.
+template <class T>
+std::string formatShortest(T v)
 {
     if (std::isnan(v))
         return "NaN";
@@ -35,21 +49,18 @@ std::string formatDouble(double v)
         return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0)
         return "0";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return upperExponent(std::string(buf, r.ptr));
+    const T magnitude = std::fabs(v);
+    const bool plain = magnitude >= static_cast<T>(1e-4) && magnitude < static_cast<T>(1e15);
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v,
+                           plain ? std::chars_format::fixed : std::chars_format::scientific);
+    return desktopExponent(std::string(buf, r.ptr));
 }
+} // namespace
 
-std::string formatSingle(float v)
-{
-    if (std::isnan(v) || std::isinf(v))
-        return formatDouble(v);
-    if (v == 0)
-        return "0";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return upperExponent(std::string(buf, r.ptr));
-}
+std::string formatDouble(double v) { return formatShortest(v); }
+
+std::string formatSingle(float v) { return formatShortest(v); }
 
 std::string formatCurrency(Currency c)
 {
@@ -94,6 +105,22 @@ std::optional<double> parse(std::string_view text)
         return std::nullopt;
     // from_chars accepts "inf" and "nan"; those are not numbers a person types.
     if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::int64_t> parseInt64(std::string_view text)
+{
+    const std::string s = text::trim(text);
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (begin == end || *begin == '+')
+        return std::nullopt;
+    std::int64_t v = 0;
+    auto r = std::from_chars(begin, end, v);
+    if (r.ec != std::errc() || r.ptr != end)
         return std::nullopt;
     return v;
 }
@@ -180,10 +207,20 @@ bool readTime(std::string_view s, std::size_t& pos, DateParts& p)
         ++pos;
         if (!readInt(s, pos, p.second))
             return false;
-        if (pos < s.size() && s[pos] == '.') { // fractions of a second are dropped
+        if (pos < s.size() && s[pos] == '.') { // fractions of a second, kept to the millisecond
             ++pos;
-            int ignored = 0;
-            readInt(s, pos, ignored);
+            const std::size_t start = pos;
+            int ms = 0, scale = 100;
+            while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+                if (pos - start < 3) {
+                    ms += (s[pos] - '0') * scale;
+                    scale /= 10;
+                }
+                ++pos;
+            }
+            if (pos == start)
+                return false;
+            p.millisecond = ms;
         }
     }
     // Optional AM/PM.
@@ -210,7 +247,14 @@ Date Date::fromParts(const DateParts& p)
     const double day = static_cast<double>(daysFromCivil(p.year, static_cast<unsigned>(p.month),
                                                          static_cast<unsigned>(p.day)) -
                                            kEpoch);
-    const double frac = (p.hour * 3600.0 + p.minute * 60.0 + p.second) / 86400.0;
+    const double frac = (p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.millisecond) / 86400000.0;
+    return Date{day < 0 ? day - frac : day + frac};
+}
+
+Date Date::fromLinearDays(double days)
+{
+    const double day = std::floor(days);
+    const double frac = days - day;
     return Date{day < 0 ? day - frac : day + frac};
 }
 
@@ -218,23 +262,25 @@ DateParts Date::parts() const
 {
     double day = std::trunc(serial);
     double frac = std::fabs(serial - day);
-    auto secs = static_cast<std::int64_t>(std::llround(frac * 86400.0));
-    if (secs >= 86400) { // a time that rounds up to midnight belongs to the next day
-        secs -= 86400;
+    auto ms = static_cast<std::int64_t>(std::llround(frac * 86400000.0));
+    if (ms >= 86400000) { // a time that rounds up to midnight belongs to the next day
+        ms -= 86400000;
         day += serial < 0 ? -1 : 1;
     }
     DateParts p;
     civilFromDays(static_cast<std::int64_t>(day) + kEpoch, p.year, p.month, p.day);
+    const std::int64_t secs = ms / 1000;
     p.hour = static_cast<int>(secs / 3600);
     p.minute = static_cast<int>(secs / 60 % 60);
     p.second = static_cast<int>(secs % 60);
+    p.millisecond = static_cast<int>(ms % 1000);
     return p;
 }
 
 bool Date::hasTime() const
 {
     const DateParts p = parts();
-    return p.hour != 0 || p.minute != 0 || p.second != 0;
+    return p.hour != 0 || p.minute != 0 || p.second != 0 || p.millisecond != 0;
 }
 
 std::optional<Date> Date::parse(std::string_view textIn)
@@ -255,7 +301,7 @@ std::optional<Date> Date::parse(std::string_view textIn)
         p.year = 1899, p.month = 12, p.day = 30;
         if (p.hour > 23 || p.minute > 59 || p.second > 59)
             return std::nullopt;
-        return Date{(p.hour * 3600.0 + p.minute * 60.0 + p.second) / 86400.0};
+        return Date{(p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.millisecond) / 86400000.0};
     }
     if (pos >= s.size() || (s[pos] != '-' && s[pos] != '/'))
         return std::nullopt;
@@ -294,19 +340,27 @@ std::optional<Date> Date::parse(std::string_view textIn)
     return fromParts(p);
 }
 
+namespace {
+std::string timeText(const DateParts& p)
+{
+    if (p.millisecond != 0)
+        return fmt::format("{:02}:{:02}:{:02}.{:03}", p.hour, p.minute, p.second, p.millisecond);
+    return fmt::format("{:02}:{:02}:{:02}", p.hour, p.minute, p.second);
+}
+} // namespace
+
 std::string Date::toIsoDateTime() const
 {
     const DateParts p = parts();
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", p.year, p.month, p.day, p.hour,
-                       p.minute, p.second);
+    return fmt::format("{:04}-{:02}-{:02} ", p.year, p.month, p.day) + timeText(p);
 }
 
 std::string Date::toIso() const
 {
     const DateParts p = parts();
-    const bool timed = p.hour != 0 || p.minute != 0 || p.second != 0;
+    const bool timed = p.hour != 0 || p.minute != 0 || p.second != 0 || p.millisecond != 0;
     if (std::trunc(serial) == 0 && timed)
-        return fmt::format("{:02}:{:02}:{:02}", p.hour, p.minute, p.second);
+        return timeText(p);
     if (!timed)
         return fmt::format("{:04}-{:02}-{:02}", p.year, p.month, p.day);
     return toIsoDateTime();
@@ -320,7 +374,7 @@ Variant::Variant(std::int64_t v)
     if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
         v_ = static_cast<std::int32_t>(v);
     else
-        v_ = static_cast<double>(v);
+        v_ = v;
 }
 
 VarType Variant::type() const
@@ -328,7 +382,8 @@ VarType Variant::type() const
     static constexpr VarType kinds[] = {VarType::Empty,  VarType::Null,   VarType::Boolean,
                                         VarType::Byte,   VarType::Integer, VarType::Long,
                                         VarType::Single, VarType::Double, VarType::Currency,
-                                        VarType::Date,   VarType::String, VarType::Object};
+                                        VarType::Date,   VarType::String, VarType::Object,
+                                        VarType::LongLong};
     return kinds[v_.index()];
 }
 
@@ -347,6 +402,7 @@ const char* Variant::typeName(VarType t)
     case VarType::Object: return "Object";
     case VarType::Boolean: return "Boolean";
     case VarType::Byte: return "Byte";
+    case VarType::LongLong: return "LongLong";
     }
     return "Unknown";
 }
@@ -358,6 +414,7 @@ bool Variant::isNumeric() const
     case VarType::Byte:
     case VarType::Integer:
     case VarType::Long:
+    case VarType::LongLong:
     case VarType::Single:
     case VarType::Double:
     case VarType::Currency: return true;
@@ -424,20 +481,25 @@ bool Variant::toBool() const
 
 std::uint8_t Variant::toByte() const { return roundedInRange<std::uint8_t>(toDouble()); }
 std::int16_t Variant::toInt16() const { return roundedInRange<std::int16_t>(toDouble()); }
-std::int32_t Variant::toInt32() const { return roundedInRange<std::int32_t>(toDouble()); }
+std::int32_t Variant::toInt32() const
+{
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) { // a double would round a near miss
+        if (*i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::int32_t>::max())
+            raise(err::Overflow);
+        return static_cast<std::int32_t>(*i);
+    }
+    return roundedInRange<std::int32_t>(toDouble());
+}
 std::int64_t Variant::toInt64() const
 {
     if (const auto* s = std::get_if<std::string>(&v_)) { // keep 64-bit text exact
-        const std::string t = text::trim(*s);
-        std::int64_t v = 0;
-        auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (r.ec == std::errc() && r.ptr == t.data() + t.size())
-            return v;
+        if (auto v = numtext::parseInt64(*s))
+            return *v;
     }
-    if (!isString() && !isNull() && !isObject()) {
-        if (const auto* i = std::get_if<std::int32_t>(&v_))
-            return *i;
-    }
+    if (const auto* i = std::get_if<std::int32_t>(&v_))
+        return *i;
+    if (const auto* i = std::get_if<std::int64_t>(&v_))
+        return *i;
     const double r = numtext::roundHalfEven(toDouble());
     if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
         raise(err::Overflow);
@@ -537,6 +599,25 @@ bool operator==(const Variant& a, const Variant& b)
         return std::get<std::string>(b.v_).empty();
     if (b.isEmpty() && a.isString())
         return std::get<std::string>(a.v_).empty();
+    // Whole numbers compare exactly, also beyond 2^53 where doubles would merge neighbours.
+    const auto whole = [](const Variant& x) -> std::optional<std::int64_t> {
+        if (const auto* i = std::get_if<std::int64_t>(&x.v_))
+            return *i;
+        if (const auto* i = std::get_if<std::int32_t>(&x.v_))
+            return *i;
+        if (const auto* i = std::get_if<std::int16_t>(&x.v_))
+            return *i;
+        if (const auto* i = std::get_if<std::uint8_t>(&x.v_))
+            return *i;
+        if (const auto* s = std::get_if<std::string>(&x.v_))
+            return numtext::parseInt64(*s);
+        return std::nullopt;
+    };
+    if (a.type() == VarType::LongLong || b.type() == VarType::LongLong) {
+        const auto wa = whole(a), wb = whole(b);
+        if (wa && wb)
+            return *wa == *wb;
+    }
     if (a.isString() || b.isString()) {
         const std::string& s = a.isString() ? std::get<std::string>(a.v_) : std::get<std::string>(b.v_);
         const Variant& n = a.isString() ? b : a;

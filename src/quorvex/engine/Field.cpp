@@ -62,6 +62,14 @@ Variant Field::Value() const
     return rs->fieldValue(index_);
 }
 
+SqlValue Field::storedValue() const
+{
+    auto rs = recordset_.lock();
+    if (!rs)
+        raise(3219, "A field definition has no value; read values from a record set.");
+    return rs->storedFieldValue(index_);
+}
+
 void Field::setValue(const Variant& v)
 {
     auto rs = recordset_.lock();

@@ -35,6 +35,10 @@ public:
     // Needs Edit or AddNew (3020). Null clears the field; any other value is converted to the
     // field's type (3421 when it cannot be, 3163 for a text longer than a Text field).
     void setValue(const Variant& v);
+    // The current record's value exactly as stored, in its storage class (an INTEGER, a REAL,
+    // a TEXT ...), whatever the declared type: what a criterion must compare with to find this
+    // very record again. Same errors as Value.
+    SqlValue storedValue() const;
 
     // Engine internals.
     const DeclaredType& declared() const { return declared_; }

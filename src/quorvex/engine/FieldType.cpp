@@ -37,6 +37,26 @@ std::optional<double> asNumber(const SqlValue& v)
     return std::nullopt;
 }
 
+// Dates other tools store as numbers, told apart by magnitude (as SQLite's "auto" modifier
+// does): Julian day numbers of the years 100 to 9999 (SQLite's julianday()); beyond them, Unix
+// times in seconds (strftime('%s')); below them, the desktop engine's day count from
+// 1899-12-30, the form our own Date uses. A number in none of these ranges is no date.
+std::optional<Date> dateFromNumber(double x)
+{
+    constexpr double firstJulian = 1757584.5;  // 0100-01-01
+    constexpr double endJulian = 5373484.5;    // 10000-01-01
+    constexpr double firstSerial = -657434;    // 0100-01-01
+    constexpr double firstUnix = -59011459200; // 0100-01-01 00:00:00
+    constexpr double endUnix = 253402300800;   // 10000-01-01 00:00:00
+    if (x >= firstJulian && x < endJulian)
+        return Date::fromJulianDay(x);
+    if (x >= firstSerial && x < firstJulian)
+        return Date{x};
+    if (x >= firstUnix && x < endUnix)
+        return Date::fromUnixTime(x);
+    return std::nullopt;
+}
+
 } // namespace
 
 bool FieldType::isValidCode(int type)
@@ -187,7 +207,8 @@ Variant FieldType::toVariant(const SqlValue& v, const DeclaredType& t)
             if (auto d = Date::parse(*s))
                 return Variant(*d);
         } else if (num) {
-            return Variant(Date{*num});
+            if (auto d = dateFromNumber(*num))
+                return Variant(*d);
         }
         break;
     default:
@@ -235,7 +256,8 @@ SqlValue FieldType::fromVariant(const Variant& v, const DeclaredType& t, const s
         case dbInteger:
             return std::int64_t{v.toInt16()};
         case dbLong:
-            return std::int64_t{v.toInt32()};
+            // SQLite's INTEGER holds 64 bits; keys of other tools use them.
+            return std::int64_t{v.toInt64()};
         case dbCurrency: {
             const Currency c = v.toCurrency();
             if (c.scaled % 10000 == 0)

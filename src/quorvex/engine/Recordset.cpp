@@ -284,6 +284,18 @@ Variant Recordset::fieldValue(int index)
     return FieldType::toVariant((*row)[i], source_.columns[i].type);
 }
 
+SqlValue Recordset::storedFieldValue(int index)
+{
+    checkOpen();
+    const auto i = static_cast<std::size_t>(index);
+    if (editMode_ != dbEditNone)
+        return buffer_[i];
+    const SqlRow* row = currentRow();
+    if (!row)
+        recordDeleted();
+    return (*row)[i];
+}
+
 void Recordset::setFieldValue(int index, const Variant& v)
 {
     checkOpen();

@@ -84,6 +84,7 @@ public:
 
     // Engine internals (Field).
     Variant fieldValue(int index);
+    SqlValue storedFieldValue(int index);
     void setFieldValue(int index, const Variant& v);
     std::size_t keysetBytes() const;
 

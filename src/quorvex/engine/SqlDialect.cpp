@@ -184,15 +184,64 @@ bool reservedOnlyBySqlite(const Token& t, const Token* next)
 
 class Emitter {
 public:
-    Emitter(const std::vector<Token>& t, bool inlineLiterals) : t_(t), inline_(inlineLiterals) {}
+    // truth: a plain field compared with True or False is compared by truth (see truthTest);
+    // off where "=" assigns (UPDATE ... SET).
+    Emitter(const std::vector<Token>& t, bool inlineLiterals, bool truth = true)
+        : t_(t), inline_(inlineLiterals), truth_(truth && !inlineLiterals)
+    {
+    }
 
     void range(SqlText& out, std::size_t b, std::size_t e)
     {
         for (std::size_t i = b; i < e; ++i)
-            one(out, i);
+            i += truthTest(out, i, e);
     }
 
 private:
+    static bool isBooleanWord(const Token& t)
+    {
+        return isWord(t, "True") || isWord(t, "False");
+    }
+    static bool isEquality(const Token& t)
+    {
+        return t.kind == Tok::Op && (t.text == "=" || t.text == "==" || t.text == "<>" || t.text == "!=");
+    }
+
+    // "[B] = True" (either way round, with = or <>): SQLite tools store True as 1, the desktop
+    // engine as -1, so a Yes/No field is compared by its truth, not with -1: any non-zero
+    // number is True. Emits the test and returns the tokens it used beyond i; otherwise emits
+    // token i alone and returns 0.
+    std::size_t truthTest(SqlText& out, std::size_t i, std::size_t e)
+    {
+        if (truth_ && i + 2 < e && isEquality(t_[i + 1])) {
+            std::size_t name = 0, word = 0;
+            if (plainName(i) && isBooleanWord(t_[i + 2]) && !(i + 3 < t_.size() && isOp(t_[i + 3], "(")))
+                name = i, word = i + 2;
+            else if (isBooleanWord(t_[i]) && plainName(i + 2) && !(i > 0 && isOp(t_[i - 1], ".")))
+                name = i + 2, word = i;
+            // Only a comparison standing alone: not a part of arithmetic or of a longer chain.
+            const auto alone = [](const Token* t) {
+                return !t || t->kind == Tok::Word || isOp(*t, "(") || isOp(*t, ")") || isOp(*t, ",");
+            };
+            if (word != name && alone(i > 0 ? &t_[i - 1] : nullptr) && alone(i + 3 < e ? &t_[i + 3] : nullptr) &&
+                !(i > 0 && isOp(t_[i - 1], ")")) && !(i + 3 < e && isOp(t_[i + 3], "("))) {
+                const bool wantTrue = isWord(t_[word], "True") == (t_[i + 1].text == "=" || t_[i + 1].text == "==");
+                if (t_[i].space && !out.sql.empty() && out.sql.back() != ' ')
+                    out.sql += ' ';
+                const Token& n = t_[name];
+                if (n.kind == Tok::Name)
+                    SqlDialect::checkName(n.text);
+                const std::string field = n.kind == Tok::Name || reservedOnlyBySqlite(n, nullptr)
+                                              ? SqlDialect::quoteIdentifier(n.text)
+                                              : n.text;
+                out.sql += "(CAST(" + field + " AS NUMERIC) " + (wantTrue ? "<>" : "=") + " 0)";
+                return 2;
+            }
+        }
+        one(out, i);
+        return 0;
+    }
+
     // A plain (unqualified) field name directly compared with a #date# literal, either way round.
     bool plainName(std::size_t i) const
     {
@@ -264,6 +313,16 @@ private:
             break;
         }
         case Tok::Number:
+            // A number with a fraction or an exponent is bound as the double it reads as, so a
+            // value written with its shortest exact digits compares equal to the stored one
+            // whatever SQLite's own reading of the text would round to.
+            if (!inline_ && k.text.find_first_of(".eE") != std::string::npos) {
+                if (const auto v = numtext::parse(k.text)) {
+                    out.sql += '?';
+                    out.params.emplace_back(*v);
+                    break;
+                }
+            }
             out.sql += k.text;
             break;
         case Tok::Op:
@@ -289,6 +348,7 @@ private:
 
     const std::vector<Token>& t_;
     bool inline_;
+    bool truth_;
 };
 
 // Index of the first top-level word w in [b, e), or e.
@@ -556,7 +616,7 @@ Translation SqlDialect::translate(std::string_view statement)
     tr.kind = definition ? StatementKind::Definition
               : isWord(first, "UPDATE") ? StatementKind::Update
                                         : StatementKind::Other;
-    Emitter(t, definition).range(tr.text, 0, n);
+    Emitter(t, definition, tr.kind != StatementKind::Update).range(tr.text, 0, n);
     return tr;
 }
 

@@ -85,6 +85,7 @@ ordered_json toJsonValue(const Variant& v)
     case VarType::Byte:
     case VarType::Integer:
     case VarType::Long: return v.toInt32();
+    case VarType::LongLong: return v.toInt64();
     case VarType::Single:
     case VarType::Double:
     case VarType::Currency: return v.toDouble();

@@ -273,8 +273,8 @@ std::string Column::QVBrowseString()
     try {
         std::vector<Variant> args{Variant(browseText())};
         RaiseEvent("BrowseStr", args);
-        const std::string text = args[0].toString();
-        if (text::length(text) == static_cast<std::size_t>(browseColWidth_) && browseColWidth_ >= 0)
+        const std::string text = text::visible(args[0].toString());
+        if (browseColWidth_ >= 0 && text::cells(text) == static_cast<std::size_t>(browseColWidth_))
             return text;
         return FormatBrowseColumn(text, browseColWidth_);
     } catch (const Error& e) {
@@ -291,12 +291,7 @@ std::string Column::FormatBrowseColumn(const std::string& text, std::int16_t wid
 {
     if (width < 0)
         raise(err::InvalidProcedureCall);
-    const std::string s = text::trim(text);
-    const auto len = static_cast<long>(text::length(s));
-    const long pad = width - len;
-    if (pad < 0)
-        return text::left(s, static_cast<std::size_t>(width));
-    return s + text::spaces(static_cast<std::size_t>(pad));
+    return text::fitCells(text::trim(text), static_cast<std::size_t>(width));
 }
 
 Variant Column::Valid()

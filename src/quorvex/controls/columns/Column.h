@@ -83,8 +83,10 @@ public:
     // The number of the last error this column showed in its error box (0: none yet).
     int LastErrorNumber() const { return lastError_; }
 
-    // The browse segment of a text: exactly `width` code points, the trimmed text padded with
-    // blanks or cut. Error 5 for a negative width.
+    // The browse segment of a text: exactly `width` display cells of the fixed-pitch list
+    // (text::fitCells: wide characters take two, combining marks none, control characters
+    // show as one mark), the trimmed text padded with blanks or cut. Error 5 for a negative
+    // width.
     static std::string FormatBrowseColumn(const std::string& text, std::int16_t width);
 
 protected:

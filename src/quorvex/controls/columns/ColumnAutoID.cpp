@@ -99,7 +99,11 @@ std::string ColumnAutoID::GetFromSource(const std::string& recordSource)
             }
         }
     }
-    return text::trim(s);
+    s = text::trim(s);
+    // A statement ended with ";" ("SELECT * FROM T;") names the table without it.
+    while (!s.empty() && (s.back() == ';' || s.back() == ' '))
+        s.pop_back();
+    return s;
 }
 
 std::int32_t ColumnAutoID::NextFreeID(const std::string& databaseName, const std::string& connect,
@@ -111,13 +115,21 @@ std::int32_t ColumnAutoID::NextFreeID(const std::string& databaseName, const std
     const std::string f = "[" + dataField + "]";
     const std::string from = GetFromSource(recordSource);
     const std::string low = std::to_string(start);
+    // Keys take a number however another tool stored it: an integer, a real that is whole, or
+    // a text of digits only (Northwind's TerritoryID, leading zeros included); anything else
+    // blocks no number.
+    const std::string whole =
+        "CASE WHEN TYPEOF(" + f + ") = 'integer' THEN " + f +
+        " WHEN TYPEOF(" + f + ") = 'real' AND " + f + " = ROUND(" + f + ") AND ABS(" + f + ") < 9.0E18 THEN CAST(" + f + " AS INTEGER)"
+        " WHEN TYPEOF(" + f + ") = 'text' AND LENGTH(TRIM(" + f + ")) BETWEEN 1 AND 18 AND LTRIM(TRIM(" + f +
+        "), '0123456789') = '' THEN CAST(TRIM(" + f + ") AS INTEGER) END";
     // One ordered pass over the distinct whole numbers above start: the k-th of them is free
     // of gaps while it equals start + k, so the first k where it does not is the answer; with
     // no gap it is the one after the last. Every row of the underlying table counts.
     const std::string sql =
         "SELECT MIN(CASE WHEN V <> " + low + " + RN THEN RN END) AS GAP, COUNT(*) AS TAKEN FROM "
         "(SELECT V, ROW_NUMBER() OVER (ORDER BY V) AS RN FROM "
-        "(SELECT DISTINCT " + f + " AS V FROM " + from + " WHERE " + f + " > " + low + " AND " + f + " = ROUND(" + f + ")))";
+        "(SELECT DISTINCT " + whole + " AS V FROM " + from + ") AS W WHERE V > " + low + ")";
 
     auto db = DBEngine::OpenDatabase(databaseName, false, true, connect == "Access" ? std::string() : connect);
     std::shared_ptr<Recordset> rs;

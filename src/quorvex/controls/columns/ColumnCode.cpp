@@ -126,13 +126,23 @@ std::string ColumnCode::directoryFields() const { return bracketed(dirFldString_
 
 void ColumnCode::fillList(Recordset& rows)
 {
-    // Rows without a string or with a code that is no number are skipped silently.
+    // Rows without a string or with a code that is no number are skipped silently. A row whose
+    // code does not fit 32 bits is skipped too, and the first such failure is reported once
+    // the other rows are in the list, so one bad row never empties it.
+    std::optional<Error> failure;
     for (; !rows.Eof(); rows.MoveNext()) {
-        const Variant text = rows.Fields(0)->Value();
-        const auto code = codeOf(rows.Fields(1)->Value());
-        if (!text.isNull() && code)
-            AddCodeItem(*code, text.toString());
+        try {
+            const Variant text = rows.Fields(0)->Value();
+            const auto code = codeOf(rows.Fields(1)->Value());
+            if (!text.isNull() && code)
+                AddCodeItem(*code, text.toString());
+        } catch (const Error& e) {
+            if (!failure)
+                failure = e;
+        }
     }
+    if (failure)
+        throw *failure;
 }
 
 void ColumnCode::AddCodeItem(double code, const std::string& text)

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <vector>
 
 namespace qvkm {
@@ -40,32 +41,81 @@ std::string RecordSourceSql::EscapeQuotes(const std::string& text)
     return out;
 }
 
+namespace {
+
+// The stored value itself as a criterion literal: a text in quotes, a whole number in digits, a
+// floating value in the shortest digits that read back to exactly that double (the engine binds
+// such a literal as the double it reads as). Empty for a value that no literal can stand for.
+std::string storedLiteral(const SqlValue& stored)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&stored))
+        return Variant(*i).toStr();
+    if (const auto* d = std::get_if<double>(&stored))
+        return std::isfinite(*d) ? Variant(*d).toStr() : std::string();
+    if (const auto* s = std::get_if<std::string>(&stored))
+        return "'" + RecordSourceSql::EscapeQuotes(*s) + "'";
+    return {};
+}
+
+// Whether the criterion matches the current record of rs and no other. Asked of a second
+// cursor, so the record set itself does not move; any failure keeps the criterion as it is.
+bool singlesOut(Recordset& rs, const std::string& criterion)
+{
+    try {
+        auto other = rs.Clone();
+        other->FindFirst(criterion);
+        if (other->NoMatch() || other->AbsolutePosition() != rs.AbsolutePosition())
+            return false;
+        other->FindNext(criterion);
+        return other->NoMatch();
+    } catch (const Error&) {
+        return true;
+    }
+}
+
+} // namespace
+
 std::string RecordSourceSql::FieldCriterion(Recordset& rs, const std::string& fieldName)
 {
     try {
         const auto field = rs.Fields(fieldName);
-        const Variant v = field->Value();
+        const SqlValue stored = field->storedValue();
         const std::string n = "[" + field->Name() + "]";
-        if (v.isNull())
+        if (isSqlNull(stored))
             return n + " IS NULL";
         switch (field->Type()) {
         case dbMemo:
-            return {};
-        case dbDate: {
-            const DateParts p = v.toDate().parts();
-            return n + fmt::format("=#{}/{}/{} {}:{}:{}#", p.month, p.day, p.year, p.hour, p.minute, p.second);
-        }
-        case dbText:
-            return n + "='" + EscapeQuotes(v.toString()) + "'";
-        case dbBoolean:
-            return n + "=" + v.toString();
+            // A column declared without a type reads as Memo but holds any value: it takes
+            // part like the others.
+            if (!field->declared().typeless)
+                return {};
+            break;
         case dbLongBinary:
             return {};
+        case dbDate:
+            // A date stored in the engine's own ISO form is written as a date, which also finds
+            // the same day written with a midnight time; any other form (fractions of a second,
+            // "T", day numbers) is compared as stored, at the precision stored.
+            if (const auto* s = std::get_if<std::string>(&stored)) {
+                const auto d = Date::parse(*s);
+                if (d && d->parts().millisecond == 0 && FieldType::isoText(*d) == *s) {
+                    const DateParts p = d->parts();
+                    return n + fmt::format("=#{}/{}/{} {}:{}:{}#", p.month, p.day, p.year, p.hour, p.minute, p.second);
+                }
+            }
+            break;
+        case dbBoolean:
+            // By truth: a Yes/No value another tool stored as 1 equals True as -1 does.
+            if (std::holds_alternative<std::int64_t>(stored) || std::holds_alternative<double>(stored))
+                return n + "=" + field->Value().toString();
+            break;
         default:
-            // Each number kind writes its shortest text that reads back to exactly its value
-            // (a Single as the decimal it is stored as).
-            return n + "=" + v.toStr();
+            break;
         }
+        // Numbers, texts, and values another tool stored in a form their type does not expect
+        // ('abc' in a SMALLINT): compared with what is stored, so the mark finds its record.
+        const std::string literal = storedLiteral(stored);
+        return literal.empty() ? std::string() : n + "=" + literal;
     } catch (const Error&) {
         return {};
     }
@@ -82,19 +132,21 @@ std::string RecordSourceSql::GetFindmark(Recordset& rs)
                 m += " AND ";
             m += c;
         }
-        // A record whose fields are all long texts (tables that declare every text as TEXT)
-        // would get no mark at all and could never be found again: then the long texts serve.
-        if (m.empty()) {
-            for (int i = 0; i < fields->Count(); ++i) {
-                const auto f = fields->Item(i);
-                if (f->Type() != dbMemo)
-                    continue;
-                const Variant v = f->Value();
-                const std::string c = "[" + f->Name() + "]" +
-                                      (v.isNull() ? " IS NULL" : "='" + EscapeQuotes(v.toString()) + "'");
-                m += (m.empty() ? "" : " AND ") + c;
-            }
+        // Long texts take no part while the other fields single the record out. Tables that
+        // declare every text as TEXT (Northwind) would otherwise get a mark that names only a
+        // few numbers, or nothing at all, and would land on another record: then the long
+        // texts, compared as stored, join the mark.
+        std::string texts;
+        for (int i = 0; i < fields->Count(); ++i) {
+            const auto f = fields->Item(i);
+            if (f->Type() != dbMemo || f->declared().typeless)
+                continue;
+            const SqlValue stored = f->storedValue();
+            if (const auto* t = std::get_if<std::string>(&stored))
+                texts += (texts.empty() ? "" : " AND ") + ("[" + f->Name() + "]='" + EscapeQuotes(*t) + "'");
         }
+        if (!texts.empty() && (m.empty() || !singlesOut(rs, m)))
+            m += (m.empty() ? "" : " AND ") + texts;
         // Without a current record every criterion failed; an empty mark finds nothing.
         (void)rs.Bookmark();
         return m;

@@ -17,9 +17,13 @@ public:
     static bool isSelectText(const std::string& recordSource);
 
     // A criterion made of every field of the record set's current record ("" when there is no
-    // current record). Memo fields and values without a text form take no part. Dates are
-    // written with four-digit years and numbers in the shortest form that reads back to exactly
-    // the stored value, so that the mark finds the very record it was made from.
+    // current record), so that the mark finds the very record it was made from whichever tool
+    // wrote it. Each field compares with its value as stored: numbers in the shortest digits
+    // that read back to exactly the stored value (a Currency with float noise included), texts
+    // quoted, Yes/No by truth, dates in the engine's own ISO form as #m/d/yyyy h:n:s#, other
+    // date forms as stored, a value that does not fit its type ('abc' in a SMALLINT) as the
+    // text it is. Memo fields join (as stored) only when the other fields do not single the
+    // record out (tables that declare every text as TEXT); OLE values never do.
     static std::string GetFindmark(Recordset& rs);
     static std::string FieldCriterion(Recordset& rs, const std::string& fieldName);
     // Every apostrophe becomes '+"'"+' so that the text can stand inside '...' in a criterion.
