@@ -364,6 +364,7 @@ void Table::Refresh()
         case 3011:
         case 3078:
         case 3131:
+        case 3125: // not a valid table or query name: it cannot name one in the database
             RaiseConfigurationError(name + ": Recordsource '" + recordSource_ + "' not found in database '" +
                                         data_.DatabaseName() + "'",
                                     "RECORDSOURCE_NOT_FOUND");
