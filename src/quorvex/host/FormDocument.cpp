@@ -117,9 +117,9 @@ ordered_json toJsonValue(const Variant& v)
     return nullptr;
 }
 
-// Geometry beyond this many twips (a few hundred screens) is no form's; the bound keeps every
-// sum of a position and a size far from the int range.
-constexpr std::int64_t GeometryLimit = 10'000'000;
+// Geometry beyond this many twips (dozens of screens) is no form's; the bound keeps every sum
+// of a position and a size far from the int range, and the rows a list lays out countable.
+constexpr std::int64_t GeometryLimit = 1'000'000;
 
 int intField(const ordered_json& c, const char* key, int def, const std::string& source,
              const std::string& where, std::int64_t low = -GeometryLimit, std::int64_t high = GeometryLimit)

@@ -29,8 +29,10 @@ std::string RecordSourceSql::ComposeSql(const std::string& recordSource, const s
         sql = recordSource;
     } else {
         // A table or query name goes between brackets: a ] or anything else the names may not
-        // hold would end the name and let the rest be read as SQL.
-        SqlDialect::checkName(recordSource);
+        // hold would end the name and let the rest be read as SQL. An empty one stays empty,
+        // so that opening it says the record source is not defined.
+        if (!recordSource.empty())
+            SqlDialect::checkName(recordSource);
         sql = "SELECT * FROM [" + recordSource + "]";
     }
     if (!orderCriterion.empty()) {

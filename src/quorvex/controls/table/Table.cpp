@@ -410,7 +410,8 @@ void Table::LayoutList()
     if (design)
         list_.AddItem("");
     list_.setVisible(false);
-    while (Height() > list_.Height()) {
+    // A list that does not grow (no row height) would never fill the control.
+    while (h > 0 && Height() > list_.Height()) {
         list_.setHeight(list_.Height() + h);
         if (design)
             list_.AddItem("String " + Variant(windowSize_ + 1).toStr());
