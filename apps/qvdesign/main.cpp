@@ -1,6 +1,7 @@
 // qvdesign [FORM.json]: the form designer. With --screenshot it renders the designer (with the
 // property pages of --pages CONTROL open over it) to a PNG and ends; without a display it uses
 // Qt's offscreen platform.
+#include "quorvex/base/Error.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Form.h"
 #include "quorvex/host/FormDocument.h"
@@ -84,6 +85,9 @@ int main(int argc, char** argv)
             document = qvdesign::DesignDocument::open(form, factory);
         } catch (const DocumentError& e) {
             std::cerr << "qvdesign: " << e.what() << "\n";
+            return 2;
+        } catch (const Error& e) {
+            std::cerr << "qvdesign: " << form << ": " << e.description() << "\n";
             return 2;
         }
     }

@@ -78,12 +78,14 @@ std::optional<std::string> HelpTopics::locate(const std::string& name, const std
 {
     namespace fs = std::filesystem;
     const fs::path given(name);
-    std::vector<fs::path> places{given};
-    if (!given.has_parent_path() || !given.is_absolute()) {
-        const fs::path file = given.filename();
-        if (!programFolder.empty())
-            places.push_back(fs::path(programFolder) / file);
-        places.push_back(fs::current_path() / file);
+    std::vector<fs::path> places;
+    if (given.has_parent_path()) {
+        // A name with a folder ("./QVKM.HLP", "/opt/x/QVKM.HLP") is the file the caller chose.
+        places.push_back(given);
+    } else if (!programFolder.empty() && !given.empty()) {
+        // A bare name is the file installed beside the programs, never one that happens to lie
+        // in the folder the viewer was started from.
+        places.push_back(fs::path(programFolder) / given);
     }
     for (const fs::path& p : places) {
         if (searched)

@@ -25,9 +25,9 @@ public:
     std::optional<Topic> find(const std::string& code) const;
     const std::vector<Topic>& topics() const { return topics_; }
 
-    // Where the help file of that name is: the name itself when it is a readable file, else
-    // the same file name in the program's folder, else in the current folder; nullopt when it
-    // is in none of them. `searched` receives the places looked at.
+    // Where the help file of that name is: a name with a folder part is that file; a bare name
+    // is looked for in the program's folder only (never the current folder); nullopt when it
+    // is not there. `searched` receives the places looked at.
     static std::optional<std::string> locate(const std::string& name, const std::string& programFolder,
                                              std::vector<std::string>* searched = nullptr);
 

@@ -98,16 +98,41 @@ TEST(FormDocument, UnreadableDocumentsAreRefusedWithTheFileAndTheFault)
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Tabel","name":"T"}]})",
          "controls[0]: unknown control kind 'Tabel'"},
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"1T"}]})",
-         "controls[0]: \"name\" must be"},
+         "controls[0].name: \"name\" must be"},
         // The designer's rule: a letter first, at most 40 characters.
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"_T"}]})",
-         "controls[0]: \"name\" must be"},
+         "controls[0].name: \"name\" must be"},
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T2345678901234567890123456789012345678901"}]})",
          "at most 40 characters"},
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T"},{"kind":"Table","name":"T"}]})",
          "controls[1]: the name T is used twice"},
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","width":"wide"}]})",
-         "\"width\" must be a whole number"},
+         "controls[0].width: a number is expected"},
+        // Faults of type and range, each named by its place (none may stop the reader).
+        {R"({"format":5,"version":1,"controls":[]})", "format: \"qvkm-form\" is expected"},
+        {R"({"format":[],"version":1,"controls":[]})", "format: \"qvkm-form\" is expected"},
+        {R"({"format":"qvkm-form","version":"1","controls":[]})", "version: 1 is expected"},
+        {R"({"format":"qvkm-form","version":1,"controls":[],"width":1e999})", "not valid JSON"},
+        {R"({"format":"qvkm-form","version":1,"caption":7,"controls":[]})", "caption: a text is expected"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T"},{"kind":"Table","name":"U"},{"kind":"Table","name":"V","left":"x"}]})",
+         "controls[2].left: a number is expected"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","top":1.5}]})",
+         "controls[0].top: a whole number is expected"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","left":1e300}]})",
+         "controls[0].left: a number from"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","width":18446744073709551615}]})",
+         "controls[0].width: a number from 0"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","height":-1}]})",
+         "controls[0].height: a number from 0"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","index":-1}]})",
+         "controls[0].index: a number from 0 to 32767"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":7,"name":"T"}]})", "controls[0].kind:"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","properties":[]}]})",
+         "controls[0].properties: a JSON object is expected"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","properties":{"Font":{"name":"A","size":1e308}}}]})",
+         "controls[0].properties.Font.size: a font size"},
+        {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","properties":{"Font":{"name":"A","bold":1}}}]})",
+         "controls[0].properties.Font.bold: true or false"},
         {R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","properties":{"Font":{"size":9}}}]})",
          "a font with a \"name\""},
         {R"({"format":"qvkm-form","version":1,"controls":[],"orders":{"T":[["By name"]]}})",
@@ -124,6 +149,12 @@ TEST(FormDocument, UnreadableDocumentsAreRefusedWithTheFileAndTheFault)
         }
     }
     EXPECT_THROW((void)FormDocument::load("/nonexistent/form.json"), DocumentError);
+    // Tools that write every number as a double are read all the same.
+    const FormSpec doubles = FormDocument::parse(
+        R"({"format":"qvkm-form","version":1,"controls":[{"kind":"Table","name":"T","left":120.0,"width":2400.0}]})",
+        "doubles.json", &factory);
+    EXPECT_EQ(doubles.controls[0].left, 120);
+    EXPECT_EQ(doubles.controls[0].width, 2400);
 }
 
 TEST(FormDocument, AcceptsEveryNameTheDesignerAccepts)

@@ -76,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"MissingDocument", "", "", {}, "qvrun: {dir}form.json: cannot be opened"},
         Refusal{"NotJson", "{ \"format\": ", "", {}, "qvrun: {dir}form.json: not valid JSON ("},
+        Refusal{"FormatNotText", "{\"format\": 5}", "", {},
+                "qvrun: {dir}form.json: format: \"qvkm-form\" is expected"},
+        Refusal{"NumberBeyondDouble", "{\"format\": \"qvkm-form\", \"version\": 1, \"width\": 1e999}", "", {},
+                "qvrun: {dir}form.json: not valid JSON ("},
         Refusal{"UnknownKind", replaced(kGood, "\"ColumnEdit\"", "\"ColumnEdt\""), "", {},
                 "qvrun: {dir}form.json: controls[2]: unknown control kind 'ColumnEdt'"},
         Refusal{"OrdersOfNoTable", replaced(kGood, "\n}", ", \"orders\": { \"Table2\": [[\"By name\", \"[Name]\"]] }\n}"),

@@ -271,6 +271,9 @@ bool DesignerWindow::open(const std::string& path)
         showFailure(e.what());
     } catch (const Error& e) {
         showFailure(path + ": " + e.description());
+    } catch (const std::exception& e) {
+        // Whatever else a bad document makes fail is said too; the form on the workspace stays.
+        showFailure(path + ": cannot be opened (" + e.what() + ")");
     }
     return false;
 }

@@ -551,6 +551,10 @@ std::optional<long> Recordset::findAscending(const SqlText& crit, Direction d)
         s.reset();
         if (!hit)
             return std::nullopt;
+        // Each round must move past the last key seen, or the search would never end; the
+        // criterion is one balanced expression, so this holds unless SQLite itself misreads it.
+        if (forward ? key <= bound : key >= bound)
+            return std::nullopt;
         // A row that is not in the keyset (inserted by someone else) or a deleted one: search on
         // past it.
         const auto at = keys.positionsOf(key);

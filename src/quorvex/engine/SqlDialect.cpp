@@ -39,6 +39,9 @@ bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$
 
 std::vector<Token> tokenize(std::string_view s)
 {
+    // SQLite ends a statement at a NUL, so text after one would never be seen by any check.
+    if (s.find('\0') != std::string_view::npos)
+        syntax("the text holds a NUL character");
     std::vector<Token> out;
     std::size_t i = 0;
     bool space = false;
@@ -55,6 +58,14 @@ std::vector<Token> tokenize(std::string_view s)
         } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
             while (i < s.size() && s[i] != '\n')
                 ++i;
+            space = true;
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            // A block comment is skipped here as SQLite would skip it, so that nothing inside
+            // it counts for the checks made on the tokens (parentheses, names).
+            const auto end = s.find("*/", i + 2);
+            if (end == std::string_view::npos)
+                syntax("a comment is not closed with */");
+            i = end + 2;
             space = true;
         } else if (c == '[' || c == '`') {
             const char close = c == '[' ? ']' : '`';
@@ -110,6 +121,9 @@ std::vector<Token> tokenize(std::string_view s)
             push(Tok::Word, std::string(s.substr(i, j - i)));
             i = j;
         } else {
+            // SQLite reads these as parameters; bound values are ours to place, never the text's.
+            if (c == '?' || c == '@' || c == ':' || c == '$')
+                syntax(fmt::format("'{}' has no meaning here", static_cast<char>(c)));
             static const char* twoChar[] = {"<>", "<=", ">=", "!=", "==", "||"};
             std::string op(1, static_cast<char>(c));
             for (const char* t : twoChar)
@@ -538,8 +552,46 @@ void SqlDialect::checkName(std::string_view name)
                                 name));
 }
 
+namespace {
+
+[[noreturn]] void notOneExpression(std::string_view text, std::string_view why)
+{
+    raise(3077, fmt::format("Syntax error in the expression '{}': {}.", text.substr(0, 200), why));
+}
+
+void checkBalanced(std::string_view text, const std::vector<Token>& t)
+{
+    int depth = 0;
+    for (const Token& k : t) {
+        if (isOp(k, "("))
+            ++depth;
+        else if (isOp(k, ")") && --depth < 0)
+            notOneExpression(text, "a parenthesis closes one it did not open");
+        else if (isOp(k, ";"))
+            notOneExpression(text, "a ; would end the statement");
+    }
+    if (depth != 0)
+        notOneExpression(text, "a parenthesis is not closed");
+}
+
+} // namespace
+
+void SqlDialect::checkExpression(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        notOneExpression(text.substr(0, text.find('\0')), "the text holds a NUL character");
+    std::vector<Token> t;
+    try {
+        t = tokenize(text);
+    } catch (const Error& e) {
+        raise(3077, e.description());
+    }
+    checkBalanced(text, t);
+}
+
 SqlText SqlDialect::expression(std::string_view text)
 {
+    checkExpression(text);
     const auto t = tokenize(text);
     checkEmptyNames(t);
     SqlText out;

@@ -64,7 +64,12 @@ public:
     // that does not tokenize (an open quote, a bad date).
     static Translation translate(std::string_view statement);
     // An expression (FindFirst, Filter): translated the same way, no statement keywords.
+    // Raises 3077 unless the text is one balanced expression (see checkExpression).
     static SqlText expression(std::string_view text);
+    // A criterion, an order or a filter is spliced into a larger statement, so it must be one
+    // expression that cannot close what encloses it: no NUL character, parentheses balanced
+    // (never closing one it did not open), no ; ending the statement. 3077 otherwise.
+    static void checkExpression(std::string_view text);
 
     static std::string quoteIdentifier(std::string_view name);
     static std::string quoteLiteral(std::string_view text);

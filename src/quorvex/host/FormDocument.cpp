@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -25,6 +26,11 @@ namespace {
 [[noreturn]] void fail(const std::string& source, const std::string& where, const std::string& what)
 {
     throw DocumentError(source + ": " + (where.empty() ? "" : where + ": ") + what);
+}
+
+std::string placeOf(const std::string& where, const std::string& key)
+{
+    return where.empty() ? key : where + "." + key;
 }
 
 Variant fromJson(const ordered_json& j, const std::string& source, const std::string& where)
@@ -55,14 +61,17 @@ Variant fromJson(const ordered_json& j, const std::string& source, const std::st
             if (!j.contains(k))
                 return def;
             if (!j[k].is_number())
-                fail(source, where, std::string("font \"") + k + "\" must be a number");
-            return j[k].get<double>();
+                fail(source, placeOf(where, k), "a number is expected");
+            const double v = j[k].get<double>();
+            if (!(v >= 1 && v <= 2048))
+                fail(source, placeOf(where, k), "a font size from 1 to 2048 is expected");
+            return v;
         };
         auto flag = [&](const char* k) {
             if (!j.contains(k))
                 return false;
             if (!j[k].is_boolean())
-                fail(source, where, std::string("font \"") + k + "\" must be true or false");
+                fail(source, placeOf(where, k), "true or false is expected");
             return j[k].get<bool>();
         };
         f->size = num("size", 8.25);
@@ -110,17 +119,34 @@ ordered_json toJsonValue(const Variant& v)
     return nullptr;
 }
 
+// Geometry beyond this many twips (dozens of screens) is no form's; the bound keeps every sum
+// of a position and a size far from the int range, and the rows a list lays out countable.
+constexpr std::int64_t GeometryLimit = 1'000'000;
+
 int intField(const ordered_json& c, const char* key, int def, const std::string& source,
-             const std::string& where)
+             const std::string& where, std::int64_t low = -GeometryLimit, std::int64_t high = GeometryLimit)
 {
     if (!c.contains(key))
         return def;
     const auto& v = c[key];
-    if (!v.is_number_integer())
-        fail(source, where, std::string("\"") + key + "\" must be a whole number");
-    const auto n = v.get<std::int64_t>();
-    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        fail(source, where, std::string("\"") + key + "\" is out of range");
+    const std::string place = placeOf(where, key);
+    std::int64_t n = 0;
+    if (v.is_number_integer()) {
+        // Unsigned beyond the signed range reads as a huge value, refused below.
+        n = v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(high)
+                ? high + 1
+                : v.get<std::int64_t>();
+    } else if (v.is_number_float()) {
+        // Tools that write every number as a double (100.0) are read; a fraction is not.
+        const double d = v.get<double>();
+        if (d != std::floor(d))
+            fail(source, place, "a whole number is expected");
+        n = d < static_cast<double>(low) ? low - 1 : d > static_cast<double>(high) ? high + 1 : static_cast<std::int64_t>(d);
+    } else {
+        fail(source, place, "a number is expected");
+    }
+    if (n < low || n > high)
+        fail(source, place, "a number from " + std::to_string(low) + " to " + std::to_string(high) + " is expected");
     return static_cast<int>(n);
 }
 
@@ -128,29 +154,45 @@ int intField(const ordered_json& c, const char* key, int def, const std::string&
 
 FormSpec FormDocument::parse(const std::string& text, const std::string& source, const ControlFactory* factory)
 {
+    try {
+        return parseChecked(text, source, factory);
+    } catch (const DocumentError&) {
+        throw;
+    } catch (const ordered_json::exception& e) {
+        // Every fault is checked for by name above; this is the net under them, so that no
+        // reader of a document ever stops on a fault of the document.
+        fail(source, "", std::string("the document cannot be read (") + e.what() + ")");
+    } catch (const Error& e) {
+        fail(source, "", "the document cannot be read (" + e.description() + ")");
+    }
+}
+
+FormSpec FormDocument::parseChecked(const std::string& text, const std::string& source, const ControlFactory* factory)
+{
     ordered_json doc;
     try {
         doc = ordered_json::parse(text);
-    } catch (const ordered_json::parse_error& e) {
+    } catch (const ordered_json::exception& e) {
+        // Syntax, a number beyond the double range (1e999), text that is not UTF-8.
         fail(source, "", std::string("not valid JSON (") + e.what() + ")");
     }
     if (!doc.is_object())
         fail(source, "", "the document must be a JSON object");
-    if (doc.value("format", std::string()) != "qvkm-form")
-        fail(source, "", "\"format\" must be \"qvkm-form\"");
-    if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<int>() != 1)
-        fail(source, "", "\"version\" must be 1");
+    if (!doc.contains("format") || !doc["format"].is_string() || doc["format"].get<std::string>() != "qvkm-form")
+        fail(source, "format", "\"qvkm-form\" is expected (\"format\" must be \"qvkm-form\")");
+    if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<std::int64_t>() != 1)
+        fail(source, "version", "1 is expected (\"version\" must be 1)");
 
     FormSpec spec;
     if (doc.contains("caption")) {
         if (!doc["caption"].is_string())
-            fail(source, "", "\"caption\" must be text");
+            fail(source, "caption", "a text is expected");
         spec.caption = doc["caption"].get<std::string>();
     }
-    spec.width = intField(doc, "width", spec.width, source, "");
-    spec.height = intField(doc, "height", spec.height, source, "");
+    spec.width = intField(doc, "width", spec.width, source, "", 0);
+    spec.height = intField(doc, "height", spec.height, source, "", 0);
     if (!doc.contains("controls") || !doc["controls"].is_array())
-        fail(source, "", "\"controls\" must be a list");
+        fail(source, "controls", "a list is expected (\"controls\" must be a list)");
 
     std::set<std::pair<std::string, int>> seen;
     int i = 0;
@@ -160,28 +202,24 @@ FormSpec FormDocument::parse(const std::string& text, const std::string& source,
             fail(source, where, "a control must be a JSON object");
         ControlSpec cs;
         if (!c.contains("kind") || !c["kind"].is_string())
-            fail(source, where, "\"kind\" is missing");
+            fail(source, where + ".kind", "the kind of control is expected as a text");
         cs.kind = c["kind"].get<std::string>();
         if (factory && !factory->knows(cs.kind))
             fail(source, where, "unknown control kind '" + cs.kind + "'");
         if (!c.contains("name") || !c["name"].is_string() || !isValidControlName(c["name"].get<std::string>()))
-            fail(source, where, "\"name\" must be a valid control name: " + controlNameRule());
+            fail(source, where + ".name", "\"name\" must be a valid control name: " + controlNameRule());
         cs.name = c["name"].get<std::string>();
-        cs.index = intField(c, "index", -1, source, where);
-        if (c.contains("index") && cs.index < 0)
-            fail(source, where, "\"index\" must not be negative");
+        cs.index = intField(c, "index", -1, source, where, 0, 32767);
         if (!seen.insert({cs.name, cs.index}).second)
             fail(source, where, "the name " + ControlTitle(cs.name, cs.index) + " is used twice");
-        cs.tabIndex = intField(c, "tabIndex", -1, source, where);
+        cs.tabIndex = intField(c, "tabIndex", -1, source, where, -1, 32767);
         cs.left = intField(c, "left", 0, source, where);
         cs.top = intField(c, "top", 0, source, where);
-        cs.width = intField(c, "width", cs.width, source, where);
-        cs.height = intField(c, "height", cs.height, source, where);
-        if (cs.width < 0 || cs.height < 0)
-            fail(source, where, "\"width\" and \"height\" must not be negative");
+        cs.width = intField(c, "width", cs.width, source, where, 0);
+        cs.height = intField(c, "height", cs.height, source, where, 0);
         if (c.contains("properties")) {
             if (!c["properties"].is_object())
-                fail(source, where, "\"properties\" must be a JSON object");
+                fail(source, where + ".properties", "a JSON object is expected");
             for (const auto& [key, value] : c["properties"].items())
                 cs.properties.WriteProperty(key, fromJson(value, source, where + ".properties." + key));
         }

@@ -61,6 +61,10 @@ public:
     static ControlSpec captureControl(Extender& control);
     // The form as a document again (WriteProperties of every control).
     static FormSpec capture(Form& form, const std::vector<std::pair<std::string, OrderList>>& orders = {});
+
+private:
+    static FormSpec parseChecked(const std::string& json, const std::string& sourceName,
+                                 const ControlFactory* factory);
 };
 
 } // namespace qvkm

@@ -4,6 +4,7 @@
 #include "quorvex/engine/FieldType.h"
 #include "quorvex/engine/Fields.h"
 #include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/SqlDialect.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 #include "quorvex/base/Variant.h"
@@ -22,9 +23,23 @@ bool RecordSourceSql::isSelectText(const std::string& recordSource)
 
 std::string RecordSourceSql::ComposeSql(const std::string& recordSource, const std::string& orderCriterion)
 {
-    std::string sql = isSelectText(recordSource) ? recordSource : "SELECT * FROM [" + recordSource + "]";
-    if (!orderCriterion.empty())
+    std::string sql;
+    if (isSelectText(recordSource)) {
+        if (recordSource.find('\0') != std::string::npos)
+            raise(3075, "Syntax error: the record source holds a NUL character.");
+        sql = recordSource;
+    } else {
+        // A table or query name goes between brackets: a ] or anything else the names may not
+        // hold would end the name and let the rest be read as SQL. An empty one stays empty,
+        // so that opening it says the record source is not defined.
+        if (!recordSource.empty())
+            SqlDialect::checkName(recordSource);
+        sql = "SELECT * FROM [" + recordSource + "]";
+    }
+    if (!orderCriterion.empty()) {
+        SqlDialect::checkExpression(orderCriterion);
         sql += " ORDER BY " + orderCriterion;
+    }
     return sql;
 }
 
@@ -166,6 +181,13 @@ struct Token {
     std::string upper;      // words only
 };
 
+[[noreturn]] void notReducible(const std::string& why)
+{
+    raise(err::InvalidProcedureCall,
+          "The marked records cannot be erased: the record source " + why +
+              ", so it cannot be reduced to a delete from one table");
+}
+
 std::vector<Token> tokenize(const std::string& s)
 {
     std::vector<Token> out;
@@ -191,9 +213,12 @@ std::vector<Token> tokenize(const std::string& s)
             continue;
         }
         const std::size_t b = i;
-        if (c == '[') {
-            i = closeAt(']', i, false);
+        if (c == '[' || c == '`') {
+            i = closeAt(c == '[' ? ']' : '`', i, false);
             out.push_back({Tk::Name, b, i, {}});
+        } else if ((c == '-' || c == '/') && i + 1 < s.size() && s[i + 1] == (c == '-' ? '-' : '*')) {
+            // A comment would swallow what the statement appends after the condition.
+            notReducible("holds a comment");
         } else if (c == '\'' || c == '"') {
             i = closeAt(c, i, true);
             out.push_back({Tk::Quoted, b, i, {}});
@@ -213,25 +238,37 @@ std::vector<Token> tokenize(const std::string& s)
     return out;
 }
 
-[[noreturn]] void notReducible(const std::string& why)
-{
-    raise(err::InvalidProcedureCall,
-          "The marked records cannot be erased: the record source " + why +
-              ", so it cannot be reduced to a delete from one table");
-}
-
 } // namespace
 
 std::string RecordSourceSql::EraseStatement(const std::string& recordSource, const std::string& orderCriterion)
 {
     if (!isSelectText(recordSource)) {
         // The record source is a table: the statement keeps its usual text (with the blank the
-        // cut ORDER BY leaves behind).
+        // cut ORDER BY leaves behind). Only a valid name may stand between the brackets.
+        SqlDialect::checkName(recordSource);
         return "DELETE * FROM [" + recordSource + "]" + (orderCriterion.empty() ? "" : " ") +
                " WHERE DEL IS NOT NULL";
     }
     const std::string s = recordSource;
+    if (s.find('\0') != std::string::npos)
+        notReducible("holds a NUL character");
     const auto tokens = tokenize(s);
+    // The condition is kept in parentheses with AND DEL IS NOT NULL after it: it must be one
+    // balanced expression, or a ) in it would close them and the rest would widen the delete.
+    int balance = 0;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].kind == Tk::Open)
+            ++balance;
+        else if (tokens[k].kind == Tk::Close && --balance < 0)
+            notReducible("closes a parenthesis it did not open");
+        else if (tokens[k].kind == Tk::Other && s[tokens[k].begin] == ';') {
+            for (std::size_t j = k + 1; j < tokens.size(); ++j)
+                if (!(tokens[j].kind == Tk::Other && s[tokens[j].begin] == ';'))
+                    notReducible("holds more than one statement");
+        }
+    }
+    if (balance != 0)
+        notReducible("leaves a parenthesis open");
     int depth = 0;
     std::size_t from = 0, where = 0, end = tokens.size();
     bool haveFrom = false, haveWhere = false;

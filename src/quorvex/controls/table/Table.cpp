@@ -375,6 +375,7 @@ void Table::Refresh()
         case err::TableNotFound:
         case err::RecordSourceNotFound:
         case err::FromClauseSyntaxError:
+        case err::InvalidName: // not a valid table or query name: it cannot name one in the database
             RaiseConfigurationError(name + ": Recordsource '" + recordSource_ + "' not found in database '" +
                                         data_.DatabaseName() + "'",
                                     "RECORDSOURCE_NOT_FOUND");
@@ -420,7 +421,8 @@ void Table::LayoutList()
     if (design)
         list_.AddItem("");
     list_.setVisible(false);
-    while (Height() > list_.Height()) {
+    // A list that does not grow (no row height) would never fill the control.
+    while (h > 0 && Height() > list_.Height()) {
         list_.setHeight(list_.Height() + h);
         if (design)
             list_.AddItem("String " + Variant(windowSize_ + 1).toStr());
