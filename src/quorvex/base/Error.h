@@ -58,6 +58,10 @@ inline constexpr int DataValueNotFound = 327;
 inline constexpr int NotAnArray = 343;
 inline constexpr int InvalidPropertyValue = 380;
 inline constexpr int MemberNotSupported = 438;
+inline constexpr int RecordReadOnly = 3027;
+inline constexpr int RecordDeleted = 3167;
+inline constexpr int WriteConflict = 3197;
+inline constexpr int DataLocked = 3260;
 inline constexpr int CancelSelected = 32755;
 inline constexpr int ConfigurationError = 32767;
 } // namespace err
