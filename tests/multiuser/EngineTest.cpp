@@ -69,8 +69,12 @@ protected:
     // The other user runs an action statement.
     void other(const std::string& sql)
     {
-        if (theirs)
-            theirs->Execute(sql);
+        if (theirs) {
+            std::size_t from = 0;
+            for (std::size_t at; (at = sql.find("; ", from)) != std::string::npos; from = at + 2)
+                theirs->Execute(sql.substr(from, at - from));
+            theirs->Execute(sql.substr(from));
+        }
         else
             execSql(file, sql);
     }
@@ -206,7 +210,7 @@ std::string journalMode(const std::string& file) { return rowsOf(file, "PRAGMA j
 TEST(DatabaseFile, OpeningKeepsTheJournalModeAndCreatingUsesWal)
 {
     ScratchDir dir;
-    for (const char* mode : {"delete", "wal", "truncate"}) {
+    for (const char* mode : {"delete", "wal"}) { // the modes a file keeps
         SCOPED_TRACE(mode);
         const std::string file = dir.file(std::string(mode) + ".db");
         execSql(file, std::string("PRAGMA journal_mode=") + mode + "; CREATE TABLE T (A TEXT); INSERT INTO T VALUES ('x')");

@@ -113,11 +113,11 @@ protected:
 TEST_F(TwoProcesses, BothPeoplesAddsAndEditsArrive)
 {
     const auto work = [&](const std::string& who, int row) {
-        std::string s = "click Table1.V_List " + std::to_string(row) + "\nclick Bar1.EditBtn(0)\n"
+        std::string s = "key Table1.V_List Home\nclick Table1.V_List " + std::to_string(row) + "\nclick Bar1.EditBtn(0)\n"
                         "clear ColCity.FieldText\ntype ColCity.FieldText " + who + "\nclick Bar1.EditBtn(2)\n"
                         "click Bar1.EditBtn(4)\nclick Bar1.EditBtn(1)\n";
         for (int i = 0; i < 15; ++i)
-            s += "type ColName.FieldText " + who + std::to_string(i) + "\nclick Bar1.EditBtn(2)\n";
+            s += "clear ColName.FieldText\ntype ColName.FieldText " + who + std::to_string(i) + "\nclick Bar1.EditBtn(2)\n";
         return s + "click Bar1.EditBtn(4)\n";
     };
     Process a(dir, "a", script("a", work("Ann", 0)));
@@ -149,7 +149,7 @@ TEST_F(TwoProcesses, AChangeMadeWhileThePersonEditsIsNeitherLostNorOverwritten)
     sqlite3_close(other);
     const RunResult r = a.wait();
     ASSERT_EQ(r.code, 0) << r.err << r.out;
-    EXPECT_TRUE(inOrder(r.out, {"The database is busy", "Another user changed the record", "(City)",
+    EXPECT_TRUE(inOrder(r.out, {"The database is busy", "since you read it (City)",
                                 "show ColCity.FieldText TextBox text=\"Paris\""}));
     EXPECT_EQ(rows("SELECT Name, City FROM Clients WHERE ID = 2"), std::vector<std::string>{"Bruce|Paris"});
 }
@@ -167,7 +167,8 @@ TEST_F(TwoProcesses, CancelWhileAnotherProgramHoldsTheLockWritesNothing)
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     ASSERT_EQ(r.code, 0) << r.err << r.out;
-    EXPECT_TRUE(inOrder(r.out, {"buttons=Retry,Cancel text=\"The database is busy", "answer=Cancel"}));
+    EXPECT_TRUE(inOrder(r.out, {"buttons=Retry,Cancel text=\"The database is busy"}));
+    EXPECT_NE(r.out.find("this change for now.\" answer=Cancel"), std::string::npos) << r.out;
     EXPECT_EQ(rows("SELECT Name FROM Clients ORDER BY ID"), (std::vector<std::string>{"Adams", "Brown", "Clark"}));
 }
 

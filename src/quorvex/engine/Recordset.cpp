@@ -142,9 +142,13 @@ void Recordset::raiseWriteFailed(std::int64_t key, const SqlRow& base)
 RecordVersion Recordset::Version()
 {
     checkOpen();
+    if (editMode_ == dbEditInProgress)
+        return RecordVersion{source_.keys->key(static_cast<std::size_t>(editPos_)), original_};
     const SqlRow* row = currentRow();
     if (!row)
         recordDeleted();
+    if (seenPos_ == pos_)
+        return seen_;
     return RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row};
 }
 
@@ -154,6 +158,7 @@ void Recordset::Resync()
     if (editMode_ != dbEditNone)
         return;
     dropPage();
+    seenPos_ = -1;
     lastRead_ = -2; // one row, read now
     currentRow();
 }
@@ -289,6 +294,7 @@ void Recordset::moveTo(long pos)
     if (editMode_ != dbEditNone)
         CancelUpdate();
     pos_ = pos;
+    seenPos_ = -1;
     if (pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size()))
         dropPage();
     notify();
@@ -365,7 +371,7 @@ const SqlRow* Recordset::currentRow()
             pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
             pageStart_ = pos_;
             lastRead_ = pos_;
-            return pageFound_[0] ? &page_[0] : nullptr;
+            return remember(pageFound_[0] ? &page_[0] : nullptr);
         }
         std::vector<SqlValue> params(pageSize);
         for (std::size_t i = 0; i < n; ++i)
@@ -393,7 +399,16 @@ const SqlRow* Recordset::currentRow()
     }
     lastRead_ = pos_;
     const auto i = static_cast<std::size_t>(pos_ - pageStart_);
-    return pageFound_[i] ? &page_[i] : nullptr;
+    return remember(pageFound_[i] ? &page_[i] : nullptr);
+}
+
+const SqlRow* Recordset::remember(const SqlRow* row)
+{
+    if (row && seenPos_ != pos_) {
+        seen_ = RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row};
+        seenPos_ = pos_;
+    }
+    return row;
 }
 
 Variant Recordset::fieldValue(int index)
@@ -534,6 +549,7 @@ void Recordset::Update(UpdateCheck check)
     }
     lastModified_ = editPos_;
     editMode_ = dbEditNone;
+    seenPos_ = -1; // what is stored now is this write
     dropPage();
 }
 
@@ -555,6 +571,7 @@ void Recordset::Delete()
     if (conn_->changes() == 0)
         raiseWriteFailed(seen.key, seen.values);
     source_.keys->markHole(static_cast<std::size_t>(pos_));
+    seenPos_ = -1;
     dropPage();
 }
 

@@ -98,7 +98,8 @@ public:
     // usable key has it changed.
     void Delete();
 
-    // The current record as this set last read it (3021 none, 3167 gone).
+    // The current record as this set read it when it became current or at the last Resync
+    // (during Edit: the base of the edit). 3021 none, 3167 gone.
     RecordVersion Version();
     // Reads the current record again from the database, so that what is shown next is the
     // record as stored now (a point read). A record gone meanwhile reads as deleted.
@@ -135,6 +136,7 @@ private:
     void moveTo(long pos); // cancels an edit, forgets the cached row, tells the listeners
     void notify();
     const SqlRow* currentRow(); // nullptr: the row is gone
+    const SqlRow* remember(const SqlRow* row);
     bool readRow(std::int64_t key, SqlRow& row);
     enum class Direction { First, Last, Next, Previous };
     void find(const std::string& criteria, Direction d);
@@ -171,6 +173,10 @@ private:
     SqlRow buffer_;
     std::vector<bool> assigned_;
     std::vector<std::size_t> keyColumns_; // empty: a record is identified by all its values
+    // The current record as first read after it became current (or after Resync): what the
+    // caller was shown, kept when the row cache is dropped, so later writes check against it.
+    RecordVersion seen_;
+    long seenPos_ = -1;
 
     std::string lastCriterion_; // the last criterion, translated and checked once
     SqlText lastCriterionSql_;

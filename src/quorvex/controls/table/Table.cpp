@@ -356,12 +356,12 @@ void Table::Refresh()
                                                 (enableErase_ ? ActionErase : 0));
     try {
         data_.setRecordSource(ComposeSql());
+        Reload();
         // A database or record source that cannot be written offers no command that writes.
         auto db = data_.Database();
         auto rs = data_.Recordset();
         if ((db && !db->Updatable()) || (rs && !rs->Updatable()))
             enabledActions_ = 0;
-        Reload();
         Repositioned();
     } catch (const Error& e) {
         const std::string name = extender().Name();
@@ -929,7 +929,7 @@ void Table::eraseMarked()
         eraseAsked_ = deletedCount_;
         MessageBoxRequest box;
         box.text = "Other users have changed the deletion marks. Do You want to remove all " +
-                   Variant(deletedCount_).toStr() + " deleted records from Data Base?";
+                   std::to_string(deletedCount_) + " deleted records from Data Base?";
         box.style = mb::YesNo | mb::Question;
         if (Host::current().messageBox(box) != mb::Yes)
             break;
