@@ -539,8 +539,11 @@ void Table::showCurrentAsStored()
     if (!rs->RecordGone())
         shown_ = rs->Version();
     const int row = list_.ListIndex();
-    if (row >= 0 && row < list_.ListCount() && windowStart_ + row == currentPosition_)
-        list_.setList(row, BuildRow());
+    if (row >= 0 && row < list_.ListCount() && windowStart_ + row == currentPosition_) {
+        const std::string text = BuildRow();
+        if (text != list_.List(row))
+            list_.setList(row, text);
+    }
 }
 
 void Table::FillWindow(std::int32_t first, std::int32_t last)
@@ -1130,6 +1133,9 @@ void Table::actionSave()
         if (state_ == StateEdit) {
             saveEdit(rs);
             showCurrentAsStored();
+            const int row = list_.ListIndex();
+            if (row >= 0)
+                list_.setList(row, BuildRow());
             RefreshColumns();
         } else {
             whileBusyRetry([&] {
