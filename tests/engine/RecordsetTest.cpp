@@ -346,7 +346,16 @@ TEST_F(RecordsetTest, OptimisticUpdateRefusesToOverwriteAnotherUsersChange)
     EXPECT_EQ(stored(*theirs, "SELECT Notes FROM Clients WHERE ID = 1"), "theirs");
     a->CancelUpdate();
 
-    // Editing again from the fresh row succeeds.
+    // Editing again from the row as stored now succeeds; without reading it again the base
+    // stays what was read before, and the conflict stays.
+    EXPECT_EQ(errorOf([&] {
+                  a->Edit();
+                  a->Fields("Name")->setValue(Variant("Mine"));
+                  a->Update();
+              }),
+              3197);
+    a->CancelUpdate();
+    a->Resync();
     a->Edit();
     a->Fields("Name")->setValue(Variant("Mine"));
     a->Update();

@@ -4,6 +4,7 @@
 #include "quorvex/engine/Statement.h"
 #include "quorvex/engine/TableRebuild.h"
 #include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
 
 #include <fmt/format.h>
 
@@ -19,6 +20,19 @@ std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name
 
 [[noreturn]] void noCurrentRecord() { raise(err::NoCurrentRecord, "There is no current record."); }
 [[noreturn]] void recordDeleted() { raise(err::RecordDeleted, "The record was deleted."); }
+
+std::string unquote(const std::string& quoted)
+{
+    if (quoted.size() < 2 || quoted.front() != '"')
+        return quoted;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        out += quoted[i];
+        if (quoted[i] == '"' && quoted[i + 1] == '"')
+            ++i;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -65,6 +79,128 @@ void Recordset::init()
     for (std::size_t i = 0; i < pageSize; ++i)
         sql += i ? ", ?" : "?";
     pageStmt_ = conn_->prepare(sql + ")");
+    findIdentity();
+}
+
+// A primary key identifies a record across rowid reuse only when it is not the rowid itself
+// (an INTEGER PRIMARY KEY is reused like the rowid) and the record set reads all its fields.
+void Recordset::findIdentity()
+{
+    keyColumns_.clear();
+    if (!source_.updatable || source_.from.rfind("temp.", 0) == 0)
+        return;
+    auto s = conn_->prepare("SELECT name, upper(type) FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk");
+    s->bindAll({unquote(source_.from)});
+    std::vector<std::pair<std::string, std::string>> pk;
+    while (s->step())
+        pk.emplace_back(std::get<std::string>(s->column(0)), std::get<std::string>(s->column(1)));
+    if (pk.empty() || (pk.size() == 1 && pk[0].second == "INTEGER"))
+        return;
+    for (const auto& [name, type] : pk) {
+        auto it = std::find_if(source_.columns.begin(), source_.columns.end(),
+                               [&](const ColumnInfo& ci) { return text::equalsNoCase(ci.name, name); });
+        if (it == source_.columns.end()) {
+            keyColumns_.clear();
+            return;
+        }
+        keyColumns_.push_back(static_cast<std::size_t>(it - source_.columns.begin()));
+    }
+}
+
+std::vector<std::string> Recordset::KeyFields() const
+{
+    std::vector<std::string> names;
+    for (std::size_t i : keyColumns_)
+        names.push_back(source_.columns[i].name);
+    return names;
+}
+
+std::string Recordset::identityWhere(const SqlRow& base, std::vector<SqlValue>& params) const
+{
+    std::string where;
+    const auto add = [&](std::size_t i) {
+        where += " AND " + q(source_.columns[i].name) + " IS ?";
+        params.push_back(base[i]);
+    };
+    if (keyColumns_.empty())
+        for (std::size_t i = 0; i < source_.columns.size(); ++i)
+            add(i);
+    else
+        for (std::size_t i : keyColumns_)
+            add(i);
+    return where;
+}
+
+// Why a checked write changed no row: the record is gone, another record has its rowid (a
+// different key), or someone changed it.
+void Recordset::raiseWriteFailed(std::int64_t key, const SqlRow& base)
+{
+    dropPage();
+    SqlRow row;
+    if (!readRow(key, row))
+        raise(err::RecordDeleted, "The record was deleted by another user; nothing was written.");
+    for (std::size_t i : keyColumns_)
+        if (row[i] != base[i])
+            raise(err::RecordDeleted, "The record was deleted by another user and its place taken by "
+                                      "another record; nothing was written.");
+    raise(err::WriteConflict, "Another user changed the record since you read it; your changes were not saved.");
+}
+
+RecordVersion Recordset::Version()
+{
+    checkOpen();
+    if (editMode_ == dbEditInProgress)
+        return RecordVersion{source_.keys->key(static_cast<std::size_t>(editPos_)), original_};
+    const SqlRow* row = currentRow();
+    if (!row)
+        recordDeleted();
+    if (seenPos_ == pos_)
+        return seen_;
+    return RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row};
+}
+
+void Recordset::Resync()
+{
+    requireCurrent();
+    if (editMode_ != dbEditNone)
+        return;
+    dropPage();
+    seenPos_ = -1;
+    lastRead_ = -2; // one row, read now
+    currentRow();
+}
+
+bool Recordset::RecordGone()
+{
+    checkOpen();
+    return hasCurrent() && editMode_ != dbEditAdd && currentRow() == nullptr;
+}
+
+std::vector<std::string> Recordset::ChangedFields(const RecordVersion& base)
+{
+    checkOpen();
+    SqlRow row;
+    if (!readRow(base.key, row))
+        recordDeleted();
+    std::vector<std::string> names;
+    for (std::size_t i : keyColumns_)
+        if (row[i] != base.values[i])
+            recordDeleted();
+    for (std::size_t i = 0; i < row.size() && i < base.values.size(); ++i)
+        if (row[i] != base.values[i])
+            names.push_back(source_.columns[i].name);
+    return names;
+}
+
+std::vector<int> Recordset::TouchedFields() const
+{
+    std::vector<int> touched;
+    if (editMode_ != dbEditInProgress)
+        return touched;
+    for (std::size_t i = 0; i < buffer_.size(); ++i)
+        if (assigned_[i] && buffer_[i] != original_[i])
+            touched.push_back(static_cast<int>(i));
+    return touched;
 }
 
 void Recordset::checkOpen() const
@@ -165,6 +301,7 @@ void Recordset::moveTo(long pos)
     if (editMode_ != dbEditNone)
         CancelUpdate();
     pos_ = pos;
+    seenPos_ = -1;
     if (pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size()))
         dropPage();
     notify();
@@ -241,7 +378,7 @@ const SqlRow* Recordset::currentRow()
             pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
             pageStart_ = pos_;
             lastRead_ = pos_;
-            return pageFound_[0] ? &page_[0] : nullptr;
+            return remember(pageFound_[0] ? &page_[0] : nullptr);
         }
         std::vector<SqlValue> params(pageSize);
         for (std::size_t i = 0; i < n; ++i)
@@ -269,7 +406,16 @@ const SqlRow* Recordset::currentRow()
     }
     lastRead_ = pos_;
     const auto i = static_cast<std::size_t>(pos_ - pageStart_);
-    return pageFound_[i] ? &page_[i] : nullptr;
+    return remember(pageFound_[i] ? &page_[i] : nullptr);
+}
+
+const SqlRow* Recordset::remember(const SqlRow* row)
+{
+    if (row && seenPos_ != pos_) {
+        seen_ = RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row};
+        seenPos_ = pos_;
+    }
+    return row;
 }
 
 Variant Recordset::fieldValue(int index)
@@ -318,13 +464,20 @@ void Recordset::Edit()
     checkUpdatable();
     if (editMode_ != dbEditNone)
         CancelUpdate();
+    Edit(Version());
+}
+
+void Recordset::Edit(const RecordVersion& base)
+{
+    checkUpdatable();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
     requireCurrent();
-    if (source_.keys->isHole(static_cast<std::size_t>(pos_)))
+    if (source_.keys->isHole(static_cast<std::size_t>(pos_)) || base.empty()
+        || base.key != source_.keys->key(static_cast<std::size_t>(pos_))
+        || base.values.size() != source_.columns.size())
         recordDeleted();
-    // The stored row, read afresh: it is the base of the conflict check.
-    dropPage();
-    if (!readRow(source_.keys->key(static_cast<std::size_t>(pos_)), original_))
-        recordDeleted();
+    original_ = base.values;
     buffer_ = original_;
     assigned_.assign(buffer_.size(), false);
     editPos_ = pos_;
@@ -354,7 +507,7 @@ void Recordset::CancelUpdate()
     dropPage();
 }
 
-void Recordset::Update()
+void Recordset::Update(UpdateCheck check)
 {
     checkOpen();
     if (editMode_ == dbEditNone)
@@ -394,27 +547,28 @@ void Recordset::Update()
             values.push_back(buffer_[i]);
         }
     if (!values.empty()) {
-        // Optimistic: the row is written only if every field still holds what Edit read.
+        // Optimistic: the row is written only if it is still the record read and, unless only
+        // its identity is asked for, every field still holds the value read.
         std::string where = " WHERE rowid = ?";
         values.emplace_back(key);
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            where += " AND " + q(cols[i].name) + " IS ?";
-            values.push_back(original_[i]);
+        if (check == UpdateCheck::Identity) {
+            where += identityWhere(original_, values);
+        } else {
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                where += " AND " + q(cols[i].name) + " IS ?";
+                values.push_back(original_[i]);
+            }
         }
         Statement& s = conn_->cached("UPDATE " + source_.from + " SET " + set + where);
         s.bindAll(values);
         s.step();
         s.reset();
-        if (conn_->changes() == 0) {
-            SqlRow row;
-            if (!readRow(key, row))
-                recordDeleted();
-            raise(err::WriteConflict, "Another user changed the record since you started editing it; your "
-                        "changes were not saved.");
-        }
+        if (conn_->changes() == 0)
+            raiseWriteFailed(key, original_);
     }
     lastModified_ = editPos_;
     editMode_ = dbEditNone;
+    seenPos_ = -1; // what is stored now is this write
     dropPage();
 }
 
@@ -426,13 +580,17 @@ void Recordset::Delete()
     requireCurrent();
     if (source_.keys->isHole(static_cast<std::size_t>(pos_)))
         recordDeleted();
-    Statement& s = conn_->cached("DELETE FROM " + source_.from + " WHERE rowid = ?");
-    s.bindAll({source_.keys->key(static_cast<std::size_t>(pos_))});
+    const RecordVersion seen = Version();
+    std::vector<SqlValue> params{seen.key};
+    const std::string where = " WHERE rowid = ?" + identityWhere(seen.values, params);
+    Statement& s = conn_->cached("DELETE FROM " + source_.from + where);
+    s.bindAll(params);
     s.step();
     s.reset();
     if (conn_->changes() == 0)
-        recordDeleted();
+        raiseWriteFailed(seen.key, seen.values);
     source_.keys->markHole(static_cast<std::size_t>(pos_));
+    seenPos_ = -1;
     dropPage();
 }
 

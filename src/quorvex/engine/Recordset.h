@@ -24,6 +24,20 @@ class Statement;
 enum RecordsetType : int { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 enum EditModeCode : int { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 
+// One record as a record set read it: its key and its stored values. It is what a person saw,
+// and so the base of an optimistic write: a write succeeds only while the stored record still
+// matches it.
+struct RecordVersion {
+    std::int64_t key = 0;
+    SqlRow values;
+    bool empty() const { return values.empty(); }
+};
+
+// What a write checks before it touches a row. Values: every field still holds the value read
+// (nobody changed the record). Identity: it is still the same record (same rowid and, where the
+// table has a primary key other than the rowid, the same key; otherwise the same values).
+enum class UpdateCheck { Values, Identity };
+
 class Recordset : public Object, public std::enable_shared_from_this<Recordset> {
 public:
     static std::shared_ptr<Recordset> open(std::shared_ptr<SqliteConnection> c, RecordSource source, int type);
@@ -67,13 +81,39 @@ public:
     // Runs the key query again: deleted rows leave, rows of other users join.
     void Requery();
 
+    // Edit starts from the current record as this set last read it (what its caller was shown),
+    // never from a re-read: that read is the base of the conflict check. Edit(base) starts from
+    // a version taken earlier (Version), 3167 when it is not the current record's.
     void Edit();
+    void Edit(const RecordVersion& base);
     void AddNew();
-    // Edit: an optimistic write; when the stored row changed since Edit, 3197 and nothing is
-    // written. AddNew: inserts, the row joins the end of the keyset.
-    void Update();
+    // Edit: an optimistic write checked as asked (UpdateCheck). When the stored record changed
+    // since the base was read, 3197; when it is gone or another record took its rowid, 3167;
+    // either way nothing is written and the edit stays open. AddNew: inserts, the row joins the
+    // end of the keyset.
+    void Update(UpdateCheck check = UpdateCheck::Values);
     void CancelUpdate();
+    // Deletes the current record if it is still the record read (its identity is checked as by
+    // UpdateCheck::Identity): 3167 when it is gone or replaced, 3197 when a table without a
+    // usable key has it changed.
     void Delete();
+
+    // The current record as this set read it when it became current or at the last Resync
+    // (during Edit: the base of the edit). 3021 none, 3167 gone.
+    RecordVersion Version();
+    // Reads the current record again from the database, so that what is shown next is the
+    // record as stored now (a point read). A record gone meanwhile reads as deleted.
+    void Resync();
+    // True when the current record is gone (deleted here, or found missing at the last read).
+    bool RecordGone();
+    // The names of the fields whose stored values differ now from base (a fresh read); 3167
+    // when the record is gone or replaced.
+    std::vector<std::string> ChangedFields(const RecordVersion& base);
+    // During Edit: the indexes of the fields assigned a value other than the base's.
+    std::vector<int> TouchedFields() const;
+    // The fields that identify a record (its primary key other than the rowid, when the record
+    // set has all of them), empty when records are identified by their values.
+    std::vector<std::string> KeyFields() const;
     void Close();
     int EditMode() const { return editMode_; }
 
@@ -97,12 +137,17 @@ private:
     void moveTo(long pos); // cancels an edit, forgets the cached row, tells the listeners
     void notify();
     const SqlRow* currentRow(); // nullptr: the row is gone
+    const SqlRow* remember(const SqlRow* row);
     bool readRow(std::int64_t key, SqlRow& row);
     enum class Direction { First, Last, Next, Previous };
     void find(const std::string& criteria, Direction d);
     std::optional<long> findAscending(const SqlText& crit, Direction d);
     std::optional<long> findAny(const SqlText& crit, Direction d);
     void checkUpdatable() const;
+    void findIdentity();
+    // " AND field IS ?" for the fields that identify a record, with base's values.
+    std::string identityWhere(const SqlRow& base, std::vector<SqlValue>& params) const;
+    [[noreturn]] void raiseWriteFailed(std::int64_t key, const SqlRow& base);
 
     std::shared_ptr<SqliteConnection> conn_;
     RecordSource source_;
@@ -128,6 +173,11 @@ private:
     SqlRow original_;
     SqlRow buffer_;
     std::vector<bool> assigned_;
+    std::vector<std::size_t> keyColumns_; // empty: a record is identified by all its values
+    // The current record as first read after it became current (or after Resync): what the
+    // caller was shown, kept when the row cache is dropped, so later writes check against it.
+    RecordVersion seen_;
+    long seenPos_ = -1;
 
     std::string lastCriterion_; // the last criterion, translated and checked once
     SqlText lastCriterionSql_;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace qvkm {
 
 namespace {
@@ -22,6 +24,12 @@ std::string after(const std::string& s, const char* marker)
 {
     const auto p = s.find(marker);
     return p == std::string::npos ? std::string() : s.substr(p + std::char_traits<char>::length(marker));
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
 }
 
 void checkFolder(const std::string& path)
@@ -62,17 +70,29 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
         raise(err::DatabaseNotFound, fmt::format("The database file '{}' does not exist.", path));
     if (fs::is_directory(path, ec))
         raise(err::DatabaseNotFound, fmt::format("'{}' is a folder, not a database file.", path));
+    // A file or folder this process may not write is opened read-only: it still browses, and
+    // writes are refused up front instead of failing half-way.
+    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folderOf(path).c_str(), W_OK) == 0;
+    const bool ro = readOnly || !writable;
     sqlite3* db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-    std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, readOnly));
+    const int flags = (ro ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, ro || (db && sqlite3_db_readonly(db, "main") == 1)));
     if (rc != SQLITE_OK)
         raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be opened.", path));
     configure(db);
     try {
-        // Reading the schema proves the file is a database. Opening writes nothing: the
-        // journal mode of an existing file stays as its owner set it.
+        // Reading the schema proves the file is a database. The journal mode found is kept:
+        // the file belongs to whoever made it, and opening it changes nothing in it.
         c->exec("SELECT count(*) FROM sqlite_master");
+        if (exclusive) {
+            c->exec("PRAGMA locking_mode=EXCLUSIVE");
+            if (!c->readOnly()) {
+                // Takes the lock now; in exclusive locking mode it is kept until closing.
+                c->exec("BEGIN EXCLUSIVE");
+                c->exec("COMMIT");
+            }
+        }
     } catch (const Error& e) {
         if (e.number() == err::NotADatabase)
             raise(err::NotADatabase, fmt::format("'{}' is not a database file.", path));
@@ -80,8 +100,6 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
             raise(err::DatabaseInUse, fmt::format("The database '{}' is in use by another user.", path));
         throw;
     }
-    if (exclusive)
-        c->exec("PRAGMA locking_mode=EXCLUSIVE");
     return c;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// An open SQLite database: the one place that talks to the sqlite3 handle. Databases the
-// project creates are put in WAL mode, so several connections (other forms, other processes)
-// can read while one writes; an existing file keeps the journal mode it has (opening it writes
-// nothing). Writers wait up to busyTimeoutMs before failing.
+// An open SQLite database: the one place that talks to the sqlite3 handle. Opening keeps the
+// journal mode the file has (opening never changes a file); databases created here use WAL,
+// so several connections (other forms, other processes) can read while one writes. A file or
+// folder that cannot be written opens read-only. A statement blocked by another writer waits up
+// to busyTimeoutMs, then fails with 3260, which the form turns into a Retry/Cancel question:
+// the wait is short so that a window never seems frozen.
 #include "quorvex/engine/Statement.h"
 
 #include <memory>
@@ -15,7 +17,7 @@ namespace qvkm {
 
 class SqliteConnection {
 public:
-    static constexpr int busyTimeoutMs = 5000;
+    static constexpr int busyTimeoutMs = 1500;
 
     // Opens an existing file; never creates one. Errors: 3024 missing file, 3044 missing
     // folder, 3343 not a database, 3045 locked by an exclusive user.

@@ -368,6 +368,11 @@ void Table::Refresh()
     try {
         data_.setRecordSource(ComposeSql());
         Reload();
+        // A database or record source that cannot be written offers no command that writes.
+        auto db = data_.Database();
+        auto rs = data_.Recordset();
+        if ((db && !db->Updatable()) || (rs && !rs->Updatable()))
+            enabledActions_ = 0;
         Repositioned();
     } catch (const Error& e) {
         const std::string name = extender().Name();
@@ -501,6 +506,10 @@ void Table::MoveAndScroll(std::int32_t p)
 std::string Table::BuildRow()
 {
     std::string row;
+    // A row deleted by another user keeps its place until the next Refresh, so positions,
+    // the window and the selection stay as they are.
+    if (currentGone())
+        return " #Deleted";
     try {
         if (delFieldPresent_)
             row = currentMarked() ? "*" : " ";
@@ -523,6 +532,31 @@ std::string Table::BuildRow()
 bool Table::currentMarked()
 {
     return !data_.requireRecordset().Fields("DEL")->Value().isNull();
+}
+
+bool Table::currentGone()
+{
+    auto rs = data_.Recordset();
+    return rs && !rs->Bof() && !rs->Eof() && rs->RecordGone();
+}
+
+// The current record is read again (another user may have changed it since its row was read),
+// its row and the columns show it as stored, and that is what a later write is checked against.
+void Table::showCurrentAsStored()
+{
+    shown_ = RecordVersion{};
+    auto rs = data_.Recordset();
+    if (!rs || rs->Bof() || rs->Eof() || rs->EditMode() != dbEditNone)
+        return;
+    rs->Resync();
+    if (!rs->RecordGone())
+        shown_ = rs->Version();
+    const int row = list_.ListIndex();
+    if (row >= 0 && row < list_.ListCount() && windowStart_ + row == currentPosition_) {
+        const std::string text = BuildRow();
+        if (text != list_.List(row))
+            list_.setList(row, text);
+    }
 }
 
 void Table::FillWindow(std::int32_t first, std::int32_t last)
@@ -622,6 +656,8 @@ void Table::onDataReposition()
 
 void Table::Repositioned()
 {
+    if (state_ != StateAdd)
+        showCurrentAsStored();
     RefreshColumns();
     if (state_ == StateBrowse && linkedControlBar_)
         as<ControlBarLink>(*linkedControlBar_).QVTableReposition(extender(), StateFlags());
@@ -689,7 +725,7 @@ void Table::EnableColumns(std::int16_t mode)
 void Table::RefreshColumns()
 {
     auto rs = data_.Recordset();
-    if (!rs || rs->Bof() || rs->Eof()) {
+    if (!rs || rs->Bof() || rs->Eof() || (state_ != StateAdd && rs->RecordGone())) {
         ClearColumns();
         return;
     }
@@ -723,7 +759,7 @@ void Table::DetectDeleted()
 
 int Table::MarkStateIs(int p)
 {
-    if (list_.ListCount() == 0)
+    if (list_.ListCount() == 0 || currentGone())
         return 0;
     if (!delFieldPresent_)
         return p == 0 ? 1 : 0;
@@ -733,7 +769,7 @@ int Table::MarkStateIs(int p)
 std::int16_t Table::StateFlags()
 {
     int flags = ActionAdd;
-    if (list_.ListCount() > 0)
+    if (list_.ListCount() > 0 && !currentGone())
         flags |= ActionEdit;
     if (deletedCount_ > 0)
         flags |= ActionErase;
@@ -772,7 +808,7 @@ void Table::CountDeleted()
 
 bool Table::DeletionValid(int p)
 {
-    if (list_.ListCount() == 0)
+    if (list_.ListCount() == 0 || currentGone())
         return false;
     if (p == 0 && !delFieldPresent_)
         return false;
@@ -791,23 +827,56 @@ void Table::MarkRecord(int p)
     CountDeleted();
     int delta = 0;
     auto& rs = data_.requireRecordset();
+    // The record marked or deleted must be the one the person sees: its identity is checked
+    // against the record as shown. Another user's change to it is not overwritten.
+    const auto refused = [&](Error& e) {
+        if (rs.EditMode() != 0)
+            rs.CancelUpdate();
+        if (e.number() != err::RecordDeleted && e.number() != err::WriteConflict)
+            throw;
+        if (!e.reported()) {
+            MessageBoxRequest box;
+            box.text = e.number() == err::WriteConflict
+                           ? "Another user changed the record " + recordName() +
+                                 " since you read it. It is now shown as stored; nothing was changed."
+                           : e.description();
+            box.style = mb::OKOnly | mb::Exclamation;
+            box.title = ControlTitle(extender());
+            Host::current().messageBox(box);
+        }
+        showCurrentAsStored();
+        RefreshColumns();
+    };
     if (delFieldPresent_) {
-        rs.Edit();
         try {
-            rs.Fields("DEL")->setValue(p == 8 ? Variant("*") : Variant::null());
-            rs.Update();
+            whileBusyRetry([&] {
+                if (shown_.empty() || shown_.key != rs.Version().key)
+                    shown_ = rs.Version();
+                rs.Edit(shown_);
+                rs.Fields("DEL")->setValue(p == 8 ? Variant("*") : Variant::null());
+                rs.Update(UpdateCheck::Identity);
+            });
+        } catch (Error& e) {
+            refused(e);
+            return;
         } catch (...) {
             if (rs.EditMode() != 0)
                 rs.CancelUpdate();
             throw;
         }
         delta = p == 8 ? 1 : -1;
+        showCurrentAsStored();
     } else {
         MessageBoxRequest box;
         box.text = "You are close to delete record. If answer Yes you will not be able to undo it.";
         box.style = mb::YesNo | mb::Information;
         if (Host::current().messageBox(box) == mb::Yes) {
-            rs.Delete();
+            try {
+                whileBusyRetry([&] { rs.Delete(); });
+            } catch (Error& e) {
+                refused(e);
+                return;
+            }
             Reload();
             return;
         }
@@ -829,22 +898,107 @@ void Table::iT_DeletionAction(std::int16_t action)
         MarkRecord(0);
         Repositioned();
         break;
-    case ActionErase: {
+    case ActionErase:
         if (!delFieldPresent_)
             return;
-        const std::size_t i = static_cast<std::size_t>(orderIndex_);
-        const std::string statement =
-            RecordSourceSql::EraseStatement(recordSource_, i < orders_.size() ? orders_[i].second : std::string());
-        auto db = data_.Database();
-        if (!db)
-            raise(err::ObjectNotSet, "No database is open");
-        db->Execute(statement);
-        Refresh();
+        eraseMarked();
         break;
-    }
     default:
         ShowDesignError("Design error. Subroutine 'iT_DeletionAction'");
     }
+}
+
+// The question named a count; other users may have marked or recalled records since. The count
+// is taken again inside the transaction that erases, and a different count is asked about
+// again, so the number the person agreed to is the number erased.
+void Table::eraseMarked()
+{
+    const std::size_t i = static_cast<std::size_t>(orderIndex_);
+    const std::string statement =
+        RecordSourceSql::EraseStatement(recordSource_, i < orders_.size() ? orders_[i].second : std::string());
+    auto db = data_.Database();
+    if (!db)
+        raise(err::ObjectNotSet, "No database is open");
+    for (;;) {
+        bool erased = false;
+        whileBusyRetry([&] {
+            db->BeginTrans();
+            try {
+                deletedCountExact_ = false;
+                CountDeleted();
+                if (eraseAsked_ < 0 || deletedCount_ == eraseAsked_) {
+                    db->Execute(statement);
+                    erased = true;
+                }
+                if (erased)
+                    db->CommitTrans();
+                else
+                    db->Rollback();
+            } catch (...) {
+                if (db->TransactionDepth() > 0)
+                    db->Rollback();
+                throw;
+            }
+        });
+        if (erased || deletedCount_ == 0)
+            break;
+        eraseAsked_ = deletedCount_;
+        MessageBoxRequest box;
+        box.text = "Other users have changed the deletion marks. Do You want to remove all " +
+                   std::to_string(deletedCount_) + " deleted records from Data Base?";
+        box.style = mb::YesNo | mb::Question;
+        if (Host::current().messageBox(box) != mb::Yes)
+            break;
+    }
+    eraseAsked_ = -1;
+    Refresh();
+}
+
+// Runs a write; while another user's lock keeps the database busy (the engine waits a moment
+// first, under the hourglass) the person is asked to retry or to give up. Giving up raises the
+// busy error, marked as reported.
+template <class F>
+void Table::whileBusyRetry(F&& write)
+{
+    Host& host = Host::current();
+    for (;;) {
+        const int pointer = host.mousePointer();
+        host.setMousePointer(pointer::Hourglass);
+        try {
+            write();
+            host.setMousePointer(pointer);
+            return;
+        } catch (Error& e) {
+            host.setMousePointer(pointer);
+            if (e.number() != err::DataLocked)
+                throw;
+            MessageBoxRequest box;
+            box.text = "The database is busy: another user is writing to it. Retry, or Cancel to give up "
+                       "this change for now.";
+            box.style = mb::RetryCancel | mb::Exclamation;
+            box.title = ControlTitle(extender());
+            if (host.messageBox(box) != mb::Retry) {
+                e.markReported();
+                throw;
+            }
+        }
+    }
+}
+
+std::string Table::recordName()
+{
+    std::string name;
+    const int row = list_.ListIndex();
+    if (row >= 0 && row < list_.ListCount()) {
+        for (char ch : list_.List(row))
+            if (ch != ' ' || (!name.empty() && name.back() != ' '))
+                name += ch;
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (!name.empty() && name.front() == '*')
+            name.erase(0, 1);
+    }
+    return name.empty() ? std::string("(current)") : "\"" + name + "\"";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -872,9 +1026,14 @@ std::int16_t Table::QVActionValid(std::int16_t action)
         return DeletionValid(8) ? True16 : False16;
     case ActionRecall:
         return DeletionValid(0) ? True16 : False16;
-    case ActionErase:
+    case ActionErase: {
+        deletedCountExact_ = false; // other users mark and recall too
         CountDeleted();
-        return (StateFlags() & ActionErase) ? static_cast<std::int16_t>(std::min(deletedCount_, 32767)) : False16;
+        const std::int16_t n =
+            (StateFlags() & ActionErase) ? static_cast<std::int16_t>(std::min(deletedCount_, 32767)) : False16;
+        eraseAsked_ = n;
+        return n;
+    }
     case ActionDone:
         return raiseValid("ValidDone") ? True16 : False16;
     case ActionSave: {
@@ -985,17 +1144,18 @@ void Table::actionSave()
     auto& rs = data_.requireRecordset();
     try {
         if (state_ == StateEdit) {
-            rs.Edit();
-            SaveColumns();
-            rs.Update();
+            saveEdit(rs);
+            showCurrentAsStored();
             const int row = list_.ListIndex();
             if (row >= 0)
                 list_.setList(row, BuildRow());
             RefreshColumns();
         } else {
-            rs.AddNew();
-            SaveColumns();
-            rs.Update();
+            whileBusyRetry([&] {
+                rs.AddNew();
+                SaveColumns();
+                rs.Update();
+            });
             rs.MoveLast();
             currentPosition_ = static_cast<std::int32_t>(rs.RecordCount() - 1);
             SetupScroll();
@@ -1004,18 +1164,96 @@ void Table::actionSave()
     } catch (Error& e) {
         // Nothing half-written stays in the record buffer; the user's input stays in the
         // columns and the change stays pending, so Save can be tried again or cancelled.
+        SetTableEnabled(false);
+        if (e.number() == err::WriteConflict && rs.EditMode() == dbEditInProgress) {
+            resolveConflict(rs, e);
+            throw;
+        }
         if (rs.EditMode() != 0)
             rs.CancelUpdate();
-        SetTableEnabled(false);
-        MessageBoxRequest box;
-        box.text = e.description();
-        box.style = mb::OKOnly | mb::Critical;
-        box.title = ControlTitle(extender());
-        Host::current().messageBox(box);
+        if (!e.reported()) {
+            MessageBoxRequest box;
+            box.text = e.description();
+            box.style = mb::OKOnly | mb::Critical;
+            box.title = ControlTitle(extender());
+            Host::current().messageBox(box);
+        }
         e.markReported();
         throw;
     }
     checkFieldValid_ = false;
+}
+
+// The write is checked against the record as the person was shown it, not against a read made
+// now: a change another user saved in between is never overwritten.
+void Table::saveEdit(qvkm::Recordset& rs)
+{
+    whileBusyRetry([&] {
+        if (shown_.empty() || rs.RecordGone() || shown_.key != rs.Version().key)
+            shown_ = rs.Version();
+        rs.Edit(shown_);
+        SaveColumns();
+        rs.Update();
+    });
+}
+
+// Another user saved the record since it was shown. One box names the record and the fields
+// they changed. OK shows the record as stored now with the person's typing put back into the
+// fields they changed; the next Save is checked against that. Cancel leaves the typing as it
+// is. Either way nothing is written now and the change stays pending.
+void Table::resolveConflict(qvkm::Recordset& rs, Error& e)
+{
+    std::vector<std::pair<int, Variant>> typed;
+    for (int i : rs.TouchedFields())
+        typed.emplace_back(i, rs.Fields(i)->Value());
+    rs.CancelUpdate();
+    std::vector<std::string> changed;
+    try {
+        changed = rs.ChangedFields(shown_);
+    } catch (Error& gone) {
+        MessageBoxRequest box;
+        box.text = "The record " + recordName() + " was deleted by another user; your changes were not saved.";
+        box.style = mb::OKOnly | mb::Exclamation;
+        box.title = ControlTitle(extender());
+        Host::current().messageBox(box);
+        e.markReported();
+        return;
+    }
+    std::string fields;
+    for (const auto& f : changed)
+        fields += (fields.empty() ? "" : ", ") + f;
+    std::string yours;
+    for (const auto& [i, v] : typed)
+        yours += (yours.empty() ? "" : ", ") + rs.Fields(i)->Name();
+    MessageBoxRequest box;
+    box.text = "Another user changed the record " + recordName() + " since you read it (" +
+               (fields.empty() ? std::string("its fields") : fields) +
+               "). Your changes were not saved.\n\nOK: show the record as it is now, with your changes" +
+               (yours.empty() ? std::string() : " to " + yours) +
+               " put back, to check and save again.\nCancel: go back to your changes as they are.";
+    box.style = mb::OKCancel | mb::Exclamation;
+    box.title = ControlTitle(extender());
+    const int answer = Host::current().messageBox(box);
+    e.markReported();
+    if (answer != mb::OK)
+        return;
+    rs.Resync();
+    if (rs.RecordGone())
+        return;
+    shown_ = rs.Version();
+    const int row = list_.ListIndex();
+    if (row >= 0 && windowStart_ + row == currentPosition_)
+        list_.setList(row, BuildRow());
+    rs.Edit(shown_);
+    try {
+        for (const auto& [i, v] : typed)
+            rs.Fields(i)->setValue(v);
+        columnPass([](ColumnLink& c) { c.QVRefresh(); });
+    } catch (...) {
+        rs.CancelUpdate();
+        throw;
+    }
+    rs.CancelUpdate();
 }
 
 void Table::QVFieldChanged()

@@ -4,6 +4,7 @@
 // record source one screenful at a time, and carries out every change of state and data the
 // command bar asks for (QVAction), after the form's validation events agreed (QVActionValid).
 #include "quorvex/engine/DataControl.h"
+#include "quorvex/engine/Recordset.h"
 #include "quorvex/link/Protocol.h"
 #include "quorvex/host/Control.h"
 #include "quorvex/host/ListBox.h"
@@ -176,6 +177,17 @@ private:
     void iT_DeletionAction(std::int16_t action);
     bool FindByFindmark(const std::string& mark);
     bool currentMarked();
+    void eraseMarked();
+
+    // Several users: the record as shown is the base of every write; a record deleted
+    // elsewhere is shown as deleted; a busy database asks Retry/Cancel.
+    bool currentGone();
+    void showCurrentAsStored();
+    void saveEdit(qvkm::Recordset& rs);
+    void resolveConflict(qvkm::Recordset& rs, Error& e);
+    std::string recordName();
+    template <class F>
+    void whileBusyRetry(F&& write);
 
     // The list's events.
     void onListKeyDown(int& keyCode, int shift);
@@ -218,6 +230,8 @@ private:
     bool clickTracking_ = false;
     bool trackReposition_ = false;
     bool inLayout_ = false;
+    RecordVersion shown_;           // the current record as the person was shown it
+    std::int32_t eraseAsked_ = -1;  // the count the Erase question named
 };
 
 } // namespace qvkm

@@ -1,0 +1,219 @@
+// A person works on a Clients form while another program (a plain sqlite3 handle on the same
+// file) changes the data underneath; the stored rows are checked afterwards.
+#include "scenario/ScenarioForm.h"
+
+#include <sqlite3.h>
+
+using namespace qvkm;
+using namespace qvkm::test;
+
+namespace {
+
+class SharedClients : public ScenarioForm {
+protected:
+    void open(const std::vector<std::string>& values = {"'Adams','Oslo',NULL", "'Brown','Rome',NULL",
+                                                        "'Clark','Bern',NULL"})
+    {
+        makeClients("Clients", values);
+        addBar();
+        addTable("Table1", "Clients");
+        addEdit("ColName", "Table1", "Name", 10);
+        addEdit("ColCity", "Table1", "City", 8);
+        start();
+    }
+    Table& t() { return table("Table1"); }
+    ListBox& list() { return t().V_List(); }
+    std::vector<std::string> stored() { return db.rows("SELECT ID, Name, City, DEL FROM Clients ORDER BY ID"); }
+    std::string shown(const char* column) { return edit(column).FieldText().Text(); }
+};
+
+TEST_F(SharedClients, MovingOntoARecordShowsItAsStoredNow)
+{
+    open();
+    db.exec("UPDATE Clients SET City = 'Paris' WHERE ID = 1");
+    list().userClick(0);
+    EXPECT_EQ(shown("ColCity"), "Paris");
+    EXPECT_EQ(list().List(0), " Adams      Paris    ");
+    EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+// The other user saves City while the person edits Name of the same record.
+TEST_F(SharedClients, AConflictNamesTheFieldsAndReloadPutsTheTypingOnTheStoredRecord)
+{
+    open();
+    list().userClick(1);
+    bar().EditBtn(ControlBar::BtnEdit).userClick();
+    retype("ColName", "Bruce");
+    db.exec("UPDATE Clients SET City = 'Paris' WHERE ID = 2");
+
+    host.queueAnswer(mb::OK);
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    const std::string text = host.messageBoxes()[0].text;
+    EXPECT_NE(text.find("Another user changed the record \"Brown Rome\""), std::string::npos) << text;
+    EXPECT_NE(text.find("(City)"), std::string::npos) << text;
+    EXPECT_NE(text.find("your changes to Name put back"), std::string::npos) << text;
+    EXPECT_EQ(stored()[1], "2|Brown|Paris|NULL"); // nothing overwritten
+    EXPECT_EQ(shown("ColName"), "Bruce");
+    EXPECT_EQ(shown("ColCity"), "Paris");
+    EXPECT_EQ(shownButtons(bar()), ActionChanged); // still pending: Save or Cancel
+
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    bar().EditBtn(ControlBar::BtnDone).userClick();
+    EXPECT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"1|Adams|Oslo|NULL", "2|Bruce|Paris|NULL", "3|Clark|Bern|NULL"}));
+}
+
+TEST_F(SharedClients, CancellingTheConflictKeepsTheTypingAndWritesNothing)
+{
+    open();
+    list().userClick(0);
+    bar().EditBtn(ControlBar::BtnEdit).userClick();
+    retype("ColCity", "Lyon");
+    db.exec("UPDATE Clients SET Name = 'Abbot' WHERE ID = 1");
+    host.queueAnswer(mb::Cancel);
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    EXPECT_EQ(shown("ColName"), "Adams");
+    EXPECT_EQ(shown("ColCity"), "Lyon");
+    EXPECT_EQ(shownButtons(bar()), ActionChanged);
+    bar().EditBtn(ControlBar::BtnCancel).userClick();
+    bar().EditBtn(ControlBar::BtnDone).userClick();
+    EXPECT_EQ(stored()[0], "1|Abbot|Oslo|NULL");
+}
+
+TEST_F(SharedClients, ARecordDeletedElsewhereWhileEditingIsReportedAndNothingIsWritten)
+{
+    open();
+    list().userClick(2);
+    bar().EditBtn(ControlBar::BtnEdit).userClick();
+    retype("ColName", "Mine");
+    // The freed rowid goes to a new record of the other user.
+    db.exec("DELETE FROM Clients WHERE ID = 3; INSERT INTO Clients (Name, City) VALUES ('Davis','Kyiv')");
+    host.queueAnswer(mb::OK);
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    ASSERT_FALSE(host.messageBoxes().empty());
+    EXPECT_EQ(stored()[2], "3|Davis|Kyiv|NULL");
+    bar().EditBtn(ControlBar::BtnCancel).userClick();
+    bar().EditBtn(ControlBar::BtnDone).userClick();
+    EXPECT_EQ(stored()[2], "3|Davis|Kyiv|NULL");
+}
+
+TEST_F(SharedClients, RowsDeletedElsewhereShowAsDeletedAndBrowsingGoesOn)
+{
+    std::vector<std::string> values;
+    for (int i = 0; i < 12; ++i)
+        values.push_back("'N" + std::to_string(i + 10) + "','C',NULL");
+    open(values);
+    const int window = list().ListCount();
+    ASSERT_GT(window, 2);
+    db.exec("DELETE FROM Clients WHERE ID IN (2, 3, 11); INSERT INTO Clients (Name, City) VALUES ('New','C')");
+
+    list().userKey(key::Home);
+    for (int i = 0; i < 11; ++i)
+        list().userKey(key::Down);
+    list().userKey(key::PageUp);
+    list().userKey(key::Home);
+    list().userKey(key::Down); // onto a vanished record
+    EXPECT_TRUE(host.messageBoxes().empty());
+    EXPECT_EQ(list().ListCount(), window);
+    EXPECT_EQ(list().ListIndex(), 1);
+    EXPECT_EQ(list().List(1), " #Deleted");
+    EXPECT_EQ(shown("ColName"), "");
+    EXPECT_EQ(shownButtons(bar()), ActionAdd); // nothing to edit or mark
+
+    list().userKey(key::Down);
+    list().userKey(key::Down);
+    EXPECT_EQ(shown("ColName"), "N13");
+    bar().DeleteBtn(ControlBar::BtnDelete).userClick();
+    EXPECT_TRUE(host.messageBoxes().empty());
+
+    // Refresh drops the vanished rows and shows the ones added elsewhere.
+    t().Refresh();
+    EXPECT_TRUE(host.messageBoxes().empty());
+    list().userKey(key::End);
+    EXPECT_EQ(shown("ColName"), "New");
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM Clients")[0], "10");
+    EXPECT_EQ(db.rows("SELECT Name FROM Clients WHERE DEL IS NOT NULL"), std::vector<std::string>{"N13"});
+}
+
+TEST_F(SharedClients, EraseAsksAgainWhenOthersChangedTheMarksBeforeItRuns)
+{
+    open({"'Adams','Oslo','*'", "'Brown','Rome',NULL", "'Clark','Bern',NULL"});
+    bool marked = false;
+    host.onMessageBox = [&](const HeadlessHost::MessageBox&) {
+        if (!marked) { // while the person reads the first question
+            marked = true;
+            db.exec("UPDATE Clients SET DEL = '*' WHERE ID = 2");
+        }
+    };
+    host.queueAnswer(mb::Yes);
+    host.queueAnswer(mb::Yes);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                              "Do You want to remove all 1 deleted records from Data Base?",
+                              "Other users have changed the deletion marks. Do You want to remove all 2 deleted "
+                              "records from Data Base?"}));
+    EXPECT_EQ(stored(), std::vector<std::string>{"3|Clark|Bern|NULL"});
+}
+
+TEST_F(SharedClients, ANoToTheSecondQuestionErasesNothing)
+{
+    open({"'Adams','Oslo','*'", "'Brown','Rome',NULL"});
+    host.onMessageBox = [&](const HeadlessHost::MessageBox& box) {
+        if (box.text.rfind("Do You", 0) == 0)
+            db.exec("UPDATE Clients SET DEL = '*' WHERE ID = 2");
+    };
+    host.queueAnswer(mb::Yes);
+    host.queueAnswer(mb::No);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    EXPECT_EQ(host.messageBoxes().size(), 2u);
+    EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(SharedClients, ABusyDatabaseAsksRetryOrCancelAndRetryWrites)
+{
+    open();
+    list().userClick(0);
+    bar().EditBtn(ControlBar::BtnEdit).userClick();
+    retype("ColCity", "Lyon");
+
+    sqlite3* other = nullptr;
+    sqlite3_open(db.path().c_str(), &other);
+    sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Clients SET Name = 'Brent' WHERE ID = 2", nullptr, nullptr, nullptr);
+    host.onMessageBox = [&](const HeadlessHost::MessageBox& box) {
+        if (box.text.rfind("The database is busy", 0) == 0 && other) {
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+    };
+    host.queueAnswer(mb::Retry);
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(host.messageBoxes()[0].style & 7, mb::RetryCancel);
+    bar().EditBtn(ControlBar::BtnDone).userClick();
+    EXPECT_EQ(stored(), (std::vector<std::string>{"1|Adams|Lyon|NULL", "2|Brent|Rome|NULL", "3|Clark|Bern|NULL"}));
+}
+
+TEST_F(SharedClients, CancelOnABusyDatabaseKeepsTheChangePending)
+{
+    open();
+    list().userClick(0);
+    bar().EditBtn(ControlBar::BtnEdit).userClick();
+    retype("ColCity", "Lyon");
+    sqlite3* other = nullptr;
+    sqlite3_open(db.path().c_str(), &other);
+    sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Clients SET Name = 'Brent' WHERE ID = 2", nullptr, nullptr, nullptr);
+    host.queueAnswer(mb::Cancel);
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    EXPECT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(shownButtons(bar()), ActionChanged);
+    EXPECT_EQ(shown("ColCity"), "Lyon");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    bar().EditBtn(ControlBar::BtnSave).userClick(); // the lock is gone: written now
+    bar().EditBtn(ControlBar::BtnDone).userClick();
+    EXPECT_EQ(stored()[0], "1|Adams|Lyon|NULL");
+}
+
+} // namespace
