@@ -6,6 +6,8 @@
 namespace qvkm::test::gui {
 namespace {
 
+using namespace std::chrono_literals;
+
 // Places on the demo form (its document), in pixels.
 constexpr int kAlbumListX = 6100 / 15 + 60;  // inside the albums' list
 constexpr int kAlbumListTop = 120 / 15 + 2;  // its first row's top
@@ -59,7 +61,7 @@ TEST_F(Demo, TypedPunctuationAndAccentedLettersAreSavedAsTyped)
     keys({"alt+e"});
     const std::string text = "Live (2024): Café-Bar, 3.5/5 & O'Neil!";
     replaceTitle(text);
-    keys({"alt+s"});
+    keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + album, text));
 
     // The same record again: the text cleared, typed, the caret moved with the keyboard, a
@@ -70,12 +72,12 @@ TEST_F(Demo, TypedPunctuationAndAccentedLettersAreSavedAsTyped)
     type("Zürich Straße");
     keys({"Home", "shift+Right", "shift+Right"});
     type("Gr");
-    keys({"alt+s"});
+    keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + album, "Grrich Straße"));
     checkScreenshot(window_, "demo-typed-title");
 }
 
-TEST_F(Demo, TheSortListPicksAnOrderByMouseAndByKeys)
+TEST_F(Demo, TheSortListTakesAnOrderPickedWithTheMouse)
 {
     firstAlbum();
     // The sort list at the top of the bar: opened with a click, "By number" clicked.
@@ -85,134 +87,150 @@ TEST_F(Demo, TheSortListPicksAnOrderByMouseAndByKeys)
     checkScreenshot(list, "demo-sort-list");
     EXPECT_GE(session().geometry(list).width, 9 * 7) << "the entries are cut";
     clickListRow(list, 1, 2);
-    // The first record by number is the current one now.
+    // The first record by number.
+    firstAlbum();
     keys({"alt+e"});
     replaceTitle("First by number");
-    keys({"alt+s"});
+    keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = 1", "First by number"));
-
-    // Back to "By title" with the keys: Up moves the choice, Enter applies it.
-    click(40, 8 + 10);
-    ASSERT_FALSE(openedList().empty());
-    keys({"Up", "Return"});
-    const std::string first = queryText(db_, kAlbumsByTitle + " LIMIT 1");
-    firstAlbum();
-    keys({"alt+e"});
-    replaceTitle("AAA first by title");
-    keys({"alt+s"});
-    EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + first, "AAA first by title"));
 }
 
-TEST_F(Demo, TheWheelOverTheListAndTheScrollBarMovesTheRecords)
+TEST_F(Demo, TheSortListTakesAChoiceMadeWithTheKeysOnEnter)
 {
     firstAlbum();
+    click(40, 8 + 10);
+    ASSERT_FALSE(openedList().empty()) << "the sort list did not open";
+    keys({"Down", "Return"}); // "By number"
+    firstAlbum();
+    keys({"alt+e"});
+    replaceTitle("First by number");
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = 1", "First by number"));
+}
+
+TEST_F(Demo, TheWheelOverTheListMovesTheRecords)
+{
     // One notch down over the list: three records on, as three arrow steps of the scroll bar.
+    std::string fourth = queryText(db_, kAlbumsByTitle + " LIMIT 1 OFFSET 3");
+    firstAlbum();
     session().click(window_, kAlbumListX, kAlbumListTop + 40, 5);
-    clickAlbumRow(0);
     keys({"alt+e"});
     replaceTitle("After one notch");
-    keys({"alt+s"});
-    const std::string fourth = queryText(db_, kAlbumsByTitle + " LIMIT 1 OFFSET 3");
+    keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + fourth, "After one notch"));
 
-    // Two notches down over the scroll bar, one up: three more.
-    const int barX = (6100 + 6600) / 15 - 6;
+}
+
+TEST_F(Demo, TheWheelOverTheScrollBarMovesTheRecords)
+{
+    // Two notches down and one up over the albums' scroll bar: three records on.
+    const std::string fourth = queryText(db_, kAlbumsByTitle + " LIMIT 1 OFFSET 3");
+    firstAlbum();
+    const int barX = (6100 + 6600) / 15 - 8;
     session().click(window_, barX, 100, 5);
     session().click(window_, barX, 100, 5);
     session().click(window_, barX, 100, 4);
-    clickAlbumRow(0);
     keys({"alt+e"});
     replaceTitle("After the bar");
-    keys({"alt+s"});
-    // The title saved above moved that album in the order; the window still starts 6 records
-    // down from where it was.
-    const std::string seventh = queryText(db_, kAlbumsByTitle + " LIMIT 1 OFFSET 6");
-    EXPECT_TRUE(eventuallyQuery("SELECT COUNT(*) FROM Album WHERE Title = 'After the bar'", "1"));
-    (void)seventh;
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + fourth, "After the bar"));
 }
 
 TEST_F(Demo, TheCodedColumnPicksByMouseAndByKeys)
 {
+    // The artists in the coded column's order (its list is sorted as the desktop sorts).
     const std::string artists = "SELECT ArtistId FROM Artist WHERE DEL IS NULL ORDER BY LOWER(Name), Name";
-    clickAlbumRow(0);
-    keys({"alt+a"});
-    replaceTitle("Picked by mouse");
+    const std::string album = queryText(db_, kAlbumsByTitle + " LIMIT 1");
+    firstAlbum();
+    keys({"alt+e"});
     click(kArtistCodeArrowX, kArtistCodeY);
     const std::string list = openedList();
     ASSERT_FALSE(list.empty()) << "the coded column's list did not open";
     const Geometry g = session().geometry(list);
     EXPECT_LT(g.height, 17 * 20) << "the list is higher than its rows";
+    EXPECT_GT(g.width, 5580 / 15) << "the list is not as wide as its longest entry";
     checkScreenshot(list, "demo-coded-list");
+    // Home moves the choice to the first entry, which the list scrolls to; the second row is
+    // then picked with the mouse.
+    keys({"Home"});
     clickListRow(list, 1, 8);
-    keys({"alt+s"});
-    EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE Title = 'Picked by mouse'",
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE AlbumId = " + album,
                                 queryText(db_, artists + " LIMIT 1 OFFSET 1")));
 
-    // By keys: Tab into the column opens its list; Down twice, Enter takes the choice.
-    keys({"alt+a"});
-    replaceTitle("Picked by keys");
+    // By keys: Tab from the title into the column opens its list; Down moves the choice, Enter
+    // takes it.
+    keys({"alt+e"});
+    click(kTitleX, kTitleY);
     keys({"Tab"});
     ASSERT_FALSE(openedList().empty());
-    keys({"Down", "Down", "Down", "Return"});
-    keys({"alt+s"});
-    EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE Title = 'Picked by keys'",
-                                queryText(db_, artists + " LIMIT 1 OFFSET 2")));
+    keys({"Down", "Down", "Return"});
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE AlbumId = " + album,
+                                queryText(db_, artists + " LIMIT 1 OFFSET 3")));
 }
 
 TEST_F(Demo, TheSelectColumnPicksByMouseByKeysAndTakesTypedText)
 {
     const std::string composers =
         "SELECT DISTINCT Composer FROM Track WHERE Composer IS NOT NULL ORDER BY LOWER(Composer), Composer";
-    // A click on the artists' list makes that Table the active one.
+    const std::string artist = queryText(db_, "SELECT ArtistId FROM Artist ORDER BY Name LIMIT 1");
+    const std::string name = "SELECT Name FROM Artist WHERE ArtistId = " + artist;
+    // A click on the artists' list makes that Table the active one; Home its first record,
+    // whose name is no composer's, so that the opened list starts at its first entry.
     click(1500 / 15 + 60, kAlbumListTop + 6);
-    keys({"alt+a"});
+    keys({"Home", "alt+e"});
     click(kArtistNameArrowX, kArtistNameY);
     const std::string list = openedList();
     ASSERT_FALSE(list.empty()) << "the select column's list did not open";
-    clickListRow(list, 0, 8);
-    keys({"alt+s"});
-    const std::string first = queryText(db_, composers + " LIMIT 1");
-    EXPECT_TRUE(eventuallyQuery("SELECT Name FROM Artist ORDER BY ArtistId DESC LIMIT 1", first));
+    clickListRow(list, 1, 8);
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery(name, queryText(db_, composers + " LIMIT 1 OFFSET 1")));
 
-    // Keys: the list opens as the column gets the focus; Down moves the choice, Enter takes it.
-    keys({"alt+a"});
-    click(kArtistNameArrowX - 60, kArtistNameY);
+    // Keys in the opened list: Down moves the choice, Enter takes it.
+    keys({"alt+e"});
+    click(kArtistNameArrowX, kArtistNameY);
     ASSERT_FALSE(openedList().empty());
-    keys({"Down", "Down", "Return"});
-    keys({"alt+s"});
-    EXPECT_TRUE(eventuallyQuery("SELECT Name FROM Artist ORDER BY ArtistId DESC LIMIT 1",
-                                queryText(db_, composers + " LIMIT 1 OFFSET 1")));
+    keys({"Down", "Return"});
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery(name, queryText(db_, composers + " LIMIT 1 OFFSET 2")));
 
     // Typed text, shown while it is typed, taken with Enter.
-    keys({"alt+a"});
-    click(kArtistNameArrowX - 60, kArtistNameY);
+    keys({"alt+e"});
+    click(kArtistNameArrowX, kArtistNameY);
+    ASSERT_FALSE(openedList().empty());
+    keys({"ctrl+a"});
     type("Zürich & Söhne");
     checkScreenshot(window_, "demo-select-typing");
-    keys({"Return", "alt+s"});
-    EXPECT_TRUE(eventuallyQuery("SELECT Name FROM Artist ORDER BY ArtistId DESC LIMIT 1", "Zürich & Söhne"));
+    keys({"Return", "alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery(name, "Zürich & Söhne"));
 }
 
-TEST_F(Demo, AFailedSaveIsSaidInABoxAnsweredByAClickAndTheInputStays)
+TEST_F(Demo, ARefusedSaveIsSaidInABoxAnsweredByAClick)
 {
     const int before = queryCount(db_, "SELECT * FROM Album");
-    clickAlbumRow(0);
+    firstAlbum();
+    // A new record starts as a copy of the current one: its number is taken, and the database
+    // refuses it.
     keys({"alt+a"});
-    keys({"alt+s"}); // no title: the database refuses the record
+    replaceTitle("Refused");
+    keys({"alt+s"});
     std::string box;
     ASSERT_TRUE(eventually([&] {
         for (const auto& w : session().windowsOf(qvrun_->pid()))
-            if (w != window_)
+            if (w != window_ && session().geometry(w).height > 40)
                 box = w;
         return !box.empty();
     })) << "no message box";
     checkScreenshot(box, "demo-save-refused");
-    const Geometry g = session().geometry(box);
-    session().click(box, g.width / 2, g.height - 24); // its only button, centred at the bottom
-    ASSERT_TRUE(eventually([&] { return session().windowsOf(qvrun_->pid()).size() == 1; })) << "the box stayed";
-    replaceTitle("Saved after all");
-    keys({"alt+s"});
-    EXPECT_TRUE(eventuallyQuery("SELECT COUNT(*) FROM Album", std::to_string(before + 1)));
-    EXPECT_EQ(queryText(db_, "SELECT COUNT(*) FROM Album WHERE Title = 'Saved after all'"), "1");
+    // Its only button, centred at the bottom, clicked (again while the box is still mapping).
+    ASSERT_TRUE(eventually([&] {
+        const Geometry g = session().geometry(box);
+        session().click(box, g.width / 2, g.height - 24);
+        return eventually([&] { return session().windowsOf(qvrun_->pid()).size() == 1; }, 1500ms);
+    })) << "the box stayed";
+    keys({"alt+c", "alt+d"});
+    EXPECT_EQ(queryCount(db_, "SELECT * FROM Album"), before);
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 namespace qvkm::test::gui {
 namespace {
 
-constexpr int kPaletteTop = 40;
-constexpr int kPaletteStep = 24;
+constexpr int kPaletteTop = 31;
+constexpr int kPaletteStep = 22;
 
 using namespace std::chrono_literals;
 
@@ -36,11 +36,11 @@ TEST(Designer, PlacesAControlAndOpensItsPages)
     // fourth kind is ColumnEdit. Its button is found by its place below the menu bar.
     const QImage shot = session().grab(window);
     ASSERT_FALSE(shot.isNull());
-    session().click(window, 30, paletteButtonY(shot, 3));
+    session().click(window, 62, paletteButtonY(shot, 3));
     // Drawn on the form: a drag from one corner to the other.
-    session().xdotool({"mousemove", "--sync", "--window", window, "300", "150"});
+    session().xdotool({"mousemove", "--sync", "--window", window, "200", "80"});
     session().xdotool({"mousedown", "1"});
-    session().xdotool({"mousemove", "--sync", "--window", window, "450", "180"});
+    session().xdotool({"mousemove", "--sync", "--window", window, "350", "110"});
     session().xdotool({"mouseup", "1"});
     session().keys({"shift+F4"});
     const std::string pages = session().waitForWindow("ColumnEdit1", 15s);

@@ -136,7 +136,9 @@ void ComboBoxView::popupRequested()
 void ComboBoxView::popupHidden()
 {
     picked_ = false;
+    listClosing_ = true;
     QTimer::singleShot(0, combo_, [this] {
+        listClosing_ = false;
         if (!picked_ && box_.DroppedDown())
             act([this] { box_.userCloseUp(); });
     });
@@ -198,7 +200,9 @@ void ComboBoxView::pushKind()
             });
             // A caret or selection placed with the mouse or a native key is the model's too.
             const auto selection = [this, edit] {
-                if (pushing() || !box_.hasFocus())
+                // Qt writes the picked entry into the text between closing the list and telling
+                // of the pick: that caret is no person's, and the pick must find the list open.
+                if (pushing() || !box_.hasFocus() || listClosing_)
                     return;
                 const QString t = edit->text();
                 const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();

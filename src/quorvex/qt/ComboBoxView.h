@@ -43,6 +43,7 @@ private:
     QComboBox* combo_;
     bool picked_ = false;
     bool raised_ = false;
+    bool listClosing_ = false; // the list closed and Qt has not yet told whether it was a pick
     QPointer<QWidget> below_; // the sibling the box was drawn under before it was raised
 };
 
