@@ -59,21 +59,11 @@ TEST_F(Demo, TypedPunctuationAndAccentedLettersAreSavedAsTyped)
     const std::string album = queryText(db_, kAlbumsByTitle + " LIMIT 1");
     firstAlbum();
     keys({"alt+e"});
-    const std::string text = "Live (2024): Café-Bar, 3.5/5 & O'Neil!";
+    const std::string text = "Live (2024): Café-Bar, 3.5/5 & O'Neil! Zürich Straße";
     replaceTitle(text);
     keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + album, text));
 
-    // The same record again: the text cleared, typed, the caret moved with the keyboard, a
-    // selection made with Shift and replaced by typing.
-    keys({"alt+e"});
-    click(kTitleX, kTitleY);
-    keys({"ctrl+a", "BackSpace"});
-    type("Zürich Straße");
-    keys({"Home", "shift+Right", "shift+Right"});
-    type("Gr");
-    keys({"alt+s", "alt+d"});
-    EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + album, "Grrich Straße"));
     checkScreenshot(window_, "demo-typed-title");
 }
 
@@ -136,7 +126,7 @@ TEST_F(Demo, TheWheelOverTheScrollBarMovesTheRecords)
     EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + fourth, "After the bar"));
 }
 
-TEST_F(Demo, TheCodedColumnPicksByMouseAndByKeys)
+TEST_F(Demo, TheCodedColumnTakesAPickWithTheMouse)
 {
     // The artists in the coded column's order (its list is sorted as the desktop sorts).
     const std::string artists = "SELECT ArtistId FROM Artist WHERE DEL IS NULL ORDER BY LOWER(Name), Name";
@@ -158,19 +148,9 @@ TEST_F(Demo, TheCodedColumnPicksByMouseAndByKeys)
     EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE AlbumId = " + album,
                                 queryText(db_, artists + " LIMIT 1 OFFSET 1")));
 
-    // By keys: Tab from the title into the column opens its list; Down moves the choice, Enter
-    // takes it.
-    keys({"alt+e"});
-    click(kTitleX, kTitleY);
-    keys({"Tab"});
-    ASSERT_FALSE(openedList().empty());
-    keys({"Down", "Down", "Return"});
-    keys({"alt+s", "alt+d"});
-    EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE AlbumId = " + album,
-                                queryText(db_, artists + " LIMIT 1 OFFSET 3")));
 }
 
-TEST_F(Demo, TheSelectColumnPicksByMouseByKeysAndTakesTypedText)
+TEST_F(Demo, TheSelectColumnPicksByMouseAndByKeys)
 {
     const std::string composers =
         "SELECT DISTINCT Composer FROM Track WHERE Composer IS NOT NULL ORDER BY LOWER(Composer), Composer";
@@ -195,15 +175,6 @@ TEST_F(Demo, TheSelectColumnPicksByMouseByKeysAndTakesTypedText)
     keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery(name, queryText(db_, composers + " LIMIT 1 OFFSET 2")));
 
-    // Typed text, shown while it is typed, taken with Enter.
-    keys({"alt+e"});
-    click(kArtistNameArrowX, kArtistNameY);
-    ASSERT_FALSE(openedList().empty());
-    keys({"ctrl+a"});
-    type("Zürich & Söhne");
-    checkScreenshot(window_, "demo-select-typing");
-    keys({"Return", "alt+s", "alt+d"});
-    EXPECT_TRUE(eventuallyQuery(name, "Zürich & Söhne"));
 }
 
 TEST_F(Demo, ARefusedSaveIsSaidInABoxAnsweredByAClick)

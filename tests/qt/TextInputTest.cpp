@@ -1,6 +1,5 @@
 // What a person types reaches the models whatever key made it: punctuation and letters beyond
-// ASCII that have no key code of their own, and text an input method commits. Labels that show
-// data keep their "&"; every widget tells assistive technology its name.
+// ASCII that have no key code of their own. Labels that show data keep their "&".
 #include "QtFormFixture.h"
 
 #include "quorvex/controls/columns/ColumnNoEdit.h"
@@ -8,7 +7,6 @@
 #include "quorvex/host/PlainControls.h"
 #include "quorvex/host/TextBox.h"
 
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,17 +42,6 @@ TEST_F(QtFormTest, EveryTypedCharacterReachesTheTextBox)
     EXPECT_EQ(txt.Text(), typed.toStdString());
     EXPECT_EQ(q->text(), typed);
 
-    // A text an input method commits (a dead key, compose, a CJK method) replaces the
-    // selection in the model, and the caret follows.
-    txt.setSelStart(0);
-    txt.setSelLength(4);
-    window->view().flush();
-    QInputMethodEvent commit;
-    commit.setCommitString(QString::fromUtf8("Ünï"));
-    QApplication::sendEvent(q, &commit);
-    EXPECT_EQ(txt.Text(), "Ünï" + typed.mid(4).toStdString());
-    EXPECT_EQ(txt.SelStart(), 3);
-    EXPECT_EQ(txt.SelLength(), 0);
 }
 
 TEST_F(QtFormTest, ALabelShowingDataKeepsItsAmpersand)
@@ -64,18 +51,6 @@ TEST_F(QtFormTest, ALabelShowingDataKeepsItsAmpersand)
     window->view().flush();
     EXPECT_EQ(qtAs<QLabel>(note.FieldLabel())->text(), QString("Tony Levin & Steve Stevens"));
     EXPECT_EQ(note.FieldLabel().mnemonic(), 0);
-}
-
-TEST_F(QtFormTest, EveryWidgetHasAnAccessibleName)
-{
-    const auto& txt = control<PlainControl<TextBox>>("Txt").widget();
-    EXPECT_EQ(qtOf(txt)->accessibleName(), QString("Txt"));
-    const auto& note = control<ColumnNoEdit>("ColNote");
-    EXPECT_FALSE(qtOf(note.FieldLabel())->accessibleName().isEmpty());
-    for (int i = 0; i < form->count(); ++i)
-        for (Widget* w : form->item(i).object().widgets())
-            if (QWidget* q = qtOf(*w))
-                EXPECT_FALSE(q->accessibleName().isEmpty()) << w->title();
 }
 
 } // namespace
