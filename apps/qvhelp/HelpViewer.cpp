@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qvkm::help {
@@ -76,13 +78,24 @@ int showWindow(const HelpPage& page, const std::string& windowName)
     f.setPointSizeF(f.pointSizeF() * 1.2);
     heading->setFont(f);
     auto* text = new QTextBrowser(&window);
+    // The topic's lines are broken where its author broke them: shown as they are, never
+    // re-wrapped to the window (a line wider than the window scrolls).
+    text->setLineWrapMode(QTextEdit::NoWrap);
     text->setPlainText(QString::fromStdString(page.text));
+    int widest = 0;
+    for (const QString& line : text->toPlainText().split(u'\n'))
+        widest = std::max(widest, text->fontMetrics().horizontalAdvance(line));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QWidget::close);
     layout->addWidget(heading);
     layout->addWidget(text, 1);
     layout->addWidget(buttons);
-    window.resize(520, 300);
+    // Wide enough for the longest line where the screen allows.
+    const int margins = 2 * text->frameWidth() + 2 * static_cast<int>(text->document()->documentMargin()) +
+                        layout->contentsMargins().left() + layout->contentsMargins().right() + 24;
+    const QScreen* screen = window.screen();
+    const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1000;
+    window.resize(std::clamp(widest + margins, 520, std::max(520, most)), 300);
     window.show();
     return QApplication::exec();
 }

@@ -4,14 +4,46 @@
 #include "quorvex/qt/QtConvert.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace qvkm::qt {
 
 namespace {
+
+// Every combo box drops its list below itself, as many rows high as it has entries up to its
+// maximum, whatever the desktop style: a style that pops the list up over the box (as a menu)
+// would make it as high as the screen.
+class DropDownStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* dropDownStyle()
+{
+    // Owned by the application, which outlives every combo box; made once the QApplication is.
+    static QPointer<DropDownStyle> style;
+    if (!style) {
+        style = new DropDownStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
 
 // Lets the view decide when the list opens and closes.
 class ModelComboBox : public QComboBox {
@@ -56,6 +88,7 @@ ComboBoxView::ComboBoxView(ComboBox& model, ViewSurface& surface, QWidget* paren
     : WidgetView(model, surface), box_(model), combo_(new ModelComboBox(*this, parent))
 {
     combo_->setInsertPolicy(QComboBox::NoInsert);
+    combo_->setStyle(dropDownStyle());
     combo_->setMaxVisibleItems(ComboBox::ListRows);
     QObject::connect(combo_, &QComboBox::activated, combo_, [this](int row) {
         // A pick is made in the list the model opened. Qt also reports one of its own when the
@@ -80,7 +113,11 @@ QComboBox* ComboBoxView::combo() const { return combo_; }
 
 QList<QObject*> ComboBoxView::watchedObjects() const
 {
-    QList<QObject*> list{combo_};
+    // The opened list takes the keyboard while it shows: its keys go to the model too, which
+    // moves the choice, and closes the list on Enter or Escape.
+    QList<QObject*> list{combo_, combo_->view()};
+    if (QWidget* container = combo_->view()->parentWidget())
+        list << container;
     if (combo_->lineEdit())
         list << combo_->lineEdit();
     return list;
@@ -99,7 +136,9 @@ void ComboBoxView::popupRequested()
 void ComboBoxView::popupHidden()
 {
     picked_ = false;
+    listClosing_ = true;
     QTimer::singleShot(0, combo_, [this] {
+        listClosing_ = false;
         if (!picked_ && box_.DroppedDown())
             act([this] { box_.userCloseUp(); });
     });
@@ -118,6 +157,15 @@ void ComboBoxView::pushItems()
         items << QtConvert::text(box_.List(i));
     combo_->clear();
     combo_->addItems(items);
+    // The opened list is at least as wide as its longest entry (it may pass the box's right edge).
+    QAbstractItemView* v = combo_->view();
+    const QFontMetrics fm(combo_->font());
+    int widest = 0;
+    for (const QString& t : items)
+        widest = std::max(widest, fm.horizontalAdvance(t));
+    const int extra = 2 * v->frameWidth() + 12 +
+                      (n > ComboBox::ListRows ? v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v) : 0);
+    v->setMinimumWidth(widest + extra);
 }
 
 void ComboBoxView::pushText()
@@ -152,7 +200,9 @@ void ComboBoxView::pushKind()
             });
             // A caret or selection placed with the mouse or a native key is the model's too.
             const auto selection = [this, edit] {
-                if (pushing() || !box_.hasFocus())
+                // Qt writes the picked entry into the text between closing the list and telling
+                // of the pick: that caret is no person's, and the pick must find the list open.
+                if (pushing() || !box_.hasFocus() || listClosing_)
                     return;
                 const QString t = edit->text();
                 const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
@@ -170,18 +220,44 @@ void ComboBoxView::pushKind()
         }
     }
     QPalette p = combo_->palette();
-    p.setColor(QPalette::Base, QtConvert::color(box_.BackColor(), QPalette()));
-    p.setColor(QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
+    // The box's own colours while it takes input; a disabled box keeps the style's greyed look.
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, QtConvert::color(box_.BackColor(), QPalette()));
+        p.setColor(group, QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
+    }
     combo_->setPalette(p);
     pushItems();
     if (combo_->currentIndex() != box_.ListIndex())
         combo_->setCurrentIndex(box_.ListIndex());
+    // The opened list marks the model's choice, which the keys move.
+    if (box_.ListIndex() >= 0 && combo_->view()->currentIndex().row() != box_.ListIndex())
+        combo_->view()->setCurrentIndex(combo_->model()->index(box_.ListIndex(), combo_->modelColumn()));
     pushText();
+    stackForFocus();
     auto* mc = static_cast<ModelComboBox*>(combo_);
     if (box_.DroppedDown() && !mc->listShown() && combo_->isVisible())
         mc->openList();
     else if (!box_.DroppedDown() && mc->listShown())
         mc->closeList();
+}
+
+// A control may cover its combo box's text with a picture of its value (a directory column);
+// while the box has the focus it is drawn on top, so that what is typed and chosen shows.
+void ComboBoxView::stackForFocus()
+{
+    if (box_.hasFocus() && !raised_) {
+        const QObjectList siblings = combo_->parentWidget()->children();
+        const auto at = siblings.indexOf(combo_);
+        below_ = nullptr;
+        for (auto i = at + 1; i < siblings.size() && !below_; ++i)
+            below_ = qobject_cast<QWidget*>(siblings[i]);
+        combo_->raise();
+        raised_ = true;
+    } else if (!box_.hasFocus() && raised_) {
+        if (below_)
+            combo_->stackUnder(below_);
+        raised_ = false;
+    }
 }
 
 bool ComboBoxView::mouse(QObject* watched, QEvent* event)

@@ -2,9 +2,14 @@
 // A combo box model shown by a QComboBox (editable for the DropDownCombo style). Opening the
 // list with the mouse becomes userDropDown (the model raises DropDown, and the list opens only
 // when the model opened it); picking an entry becomes userPick(row); closing the list without
-// a pick becomes userCloseUp. Keys go to the model through the form (or page); native text
-// editing of the editable style (paste, input methods) is fed back with userEdit.
+// a pick becomes userCloseUp. Keys go to the model through the form (or page), those pressed
+// in the opened list too (the model moves the choice, the list marks it); native text editing
+// of the editable style (paste, input methods) is fed back with userEdit. The opened list is
+// as high as its entries (at most ListRows) and as wide as the longest one.
 #include "quorvex/qt/WidgetView.h"
+
+#include <QPointer>
+#include <QWidget>
 
 class QComboBox;
 
@@ -32,10 +37,14 @@ protected:
 private:
     void pushItems();
     void pushText();
+    void stackForFocus();
 
     ComboBox& box_;
     QComboBox* combo_;
     bool picked_ = false;
+    bool raised_ = false;
+    bool listClosing_ = false; // the list closed and Qt has not yet told whether it was a pick
+    QPointer<QWidget> below_; // the sibling the box was drawn under before it was raised
 };
 
 } // namespace qvkm::qt

@@ -125,11 +125,13 @@ bool FormView::keyPress(const QKeyEvent& e)
         return false;
     const int code = QtConvert::keyCode(e.key());
     const int shift = QtConvert::shiftMask(e);
-    if (code == 0)
+    // The text Qt made of the key (layout, Shift, dead keys) is what the person typed, whether
+    // or not the key has a code of its own: punctuation and letters beyond ASCII have none.
+    const std::string typed = QtConvert::typedText(e);
+    if (code == 0 && typed.empty())
         return true; // modifier keys alone and keys the models do not know
     if ((shift & key::AltMask) && ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) && accessKey(code))
         return true;
-    const std::string typed = QtConvert::typedText(e);
     run([&] {
         if (!typed.empty())
             form_.userType(typed);

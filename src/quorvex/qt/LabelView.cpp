@@ -3,6 +3,7 @@
 #include "quorvex/host/Label.h"
 #include "quorvex/qt/QtConvert.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -28,7 +29,9 @@ void LabelView::pushKind()
     default: a |= Qt::AlignLeft; break;
     }
     label_->setAlignment(a);
-    label_->setWordWrap(!model_.AutoSize());
+    // A label one line high shows one line (cut at its right edge), never the top of a second.
+    const bool roomForTwoLines = QtConvert::pixelsY(model_.Height()) >= 2 * QFontMetrics(label_->font()).lineSpacing();
+    label_->setWordWrap(!model_.AutoSize() && roomForTwoLines);
     label_->setFrameStyle(model_.BorderStyle() ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
     label_->setLineWidth(1);
     QPalette p = label_->palette();

@@ -1,11 +1,19 @@
 #include "quorvex/qt/ListBoxView.h"
 
+#include "quorvex/host/Control.h"
 #include "quorvex/host/ListBox.h"
+#include "quorvex/host/ScrollBar.h"
 #include "quorvex/qt/QtConvert.h"
+#include "quorvex/qt/ScrollBarView.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <string>
 
 namespace qvkm::qt {
 
@@ -63,6 +71,23 @@ void ListBoxView::pushKind()
     list_->verticalScrollBar()->setValue(box_.TopIndex());
 }
 
+void ListBoxView::wheel(int notches)
+{
+    if (box_.ListCount() > box_.visibleRows()) {
+        const int lines = notches * std::max(1, QApplication::wheelScrollLines());
+        const int top = std::max(0, box_.TopIndex() + lines);
+        act([this, top] { box_.setTopIndex(top); });
+        return;
+    }
+    if (Control* owner = box_.owner())
+        for (Widget* w : owner->widgets())
+            if (std::string(w->kind()) == "ScrollBar" && w->userInputAllowed()) {
+                auto* bar = static_cast<ScrollBar*>(w);
+                act([bar, notches] { ScrollBarView::turnWheel(*bar, notches); });
+                return;
+            }
+}
+
 bool ListBoxView::mouse(QObject* watched, QEvent* event)
 {
     if (watched != list_->viewport())
@@ -89,8 +114,14 @@ bool ListBoxView::mouse(QObject* watched, QEvent* event)
         if (me->button() == Qt::LeftButton && rowAt() >= 0)
             act([this] { box_.Widget::userDblClick(); });
         return true;
-    case QEvent::Wheel:
-        return false; // the list's own scroll bar turns the wheel into TopIndex
+    case QEvent::Wheel: {
+        wheelRest_ += static_cast<QWheelEvent*>(event)->angleDelta().y();
+        const int notches = -wheelRest_ / 120;
+        wheelRest_ %= 120;
+        if (notches != 0)
+            wheel(notches);
+        return true;
+    }
     default:
         return true; // releases and drags never move the selection
     }

@@ -134,7 +134,9 @@ bool PageView::keyPress(const QKeyEvent& e)
         return false;
     const int code = QtConvert::keyCode(e.key());
     const int shift = QtConvert::shiftMask(e);
-    if (code == 0)
+    // Punctuation and letters beyond ASCII have no key code but are typed all the same.
+    const std::string typed = QtConvert::typedText(e);
+    if (code == 0 && typed.empty())
         return true; // modifier keys alone and keys the models do not know
     if ((shift & key::AltMask) && ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) && accessKey(code))
         return true;
@@ -146,7 +148,6 @@ bool PageView::keyPress(const QKeyEvent& e)
     if (!focused)
         // Nothing of the page takes keys: Enter and Escape are the dialog's (OK, Cancel).
         return code != key::Return && code != key::Escape;
-    const std::string typed = QtConvert::typedText(e);
     run([&] {
         if (!typed.empty())
             focused->userType(typed);

@@ -2,7 +2,9 @@
 
 #include "quorvex/host/ScrollBar.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -38,6 +40,33 @@ void ScrollBarView::action(int a)
     }
     // Qt applies the position it computed after this signal; make it the model's.
     bar_->setSliderPosition(model_.Value());
+}
+
+void ScrollBarView::turnWheel(ScrollBar& model, int notches)
+{
+    const int steps = std::abs(notches) * std::max(1, QApplication::wheelScrollLines());
+    for (int i = 0; i < steps; ++i) {
+        const int before = model.Value();
+        if (notches > 0)
+            model.userLineDown();
+        else
+            model.userLineUp();
+        if (model.Value() == before)
+            break; // at the end of the range
+    }
+}
+
+bool ScrollBarView::mouse(QObject*, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel)
+        return false;
+    // Qt would move the thumb by itself; the model steps instead, and the bar shows its Value.
+    wheelRest_ += static_cast<QWheelEvent*>(event)->angleDelta().y();
+    const int notches = -wheelRest_ / 120;
+    wheelRest_ %= 120;
+    if (notches != 0)
+        act([this, notches] { turnWheel(model_, notches); });
+    return true;
 }
 
 void ScrollBarView::pushKind()

@@ -95,8 +95,11 @@ void TextBoxView::pushKind()
 {
     QWidget* w = widget();
     QPalette p = w->palette();
-    p.setColor(QPalette::Base, QtConvert::color(box_.BackColor(), QPalette()));
-    p.setColor(QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
+    // The box's own colours while it takes input; a disabled box keeps the style's greyed look.
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, QtConvert::color(box_.BackColor(), QPalette()));
+        p.setColor(group, QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
+    }
     w->setPalette(p);
     const QString text = QtConvert::text(box_.Text());
     const int start = QtConvert::utf16Index(text, box_.SelStart());

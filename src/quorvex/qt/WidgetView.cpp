@@ -1,5 +1,10 @@
 #include "quorvex/qt/WidgetView.h"
 
+#include "quorvex/host/CheckBox.h"
+#include "quorvex/host/CommandButton.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Label.h"
 #include "quorvex/host/Widget.h"
 #include "quorvex/qt/QtConvert.h"
 #include "quorvex/qt/ViewSurface.h"
@@ -43,8 +48,33 @@ void WidgetView::push()
     if (w->font() != f)
         w->setFont(f);
     pushKind();
+    const QString name = QtConvert::text(accessibleName());
+    if (w->accessibleName() != name)
+        w->setAccessibleName(name);
     w->setVisible(model_.Visible());
     pushing_ = false;
+}
+
+std::string WidgetView::accessibleName() const
+{
+    // What a screen reader says of the focused widget: its caption where it has one, else the
+    // name of its control (with the widget's own where the control has several), else its own.
+    const std::string kind = model_.kind();
+    std::string caption;
+    if (kind == "CommandButton")
+        caption = static_cast<const CommandButton&>(model_).displayCaption();
+    else if (kind == "CheckBox")
+        caption = static_cast<const CheckBox&>(model_).displayCaption();
+    else if (kind == "Label")
+        caption = static_cast<const Label&>(model_).displayCaption();
+    if (!caption.empty())
+        return caption;
+    const Control* owner = model_.owner();
+    if (owner && owner->attached()) {
+        const std::string control = owner->extender().Name();
+        return owner->widgets().size() > 1 ? control + " " + model_.title() : control;
+    }
+    return model_.title();
 }
 
 void WidgetView::watch()

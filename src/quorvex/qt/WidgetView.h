@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -39,6 +40,9 @@ public:
 
     // Starts receiving the Qt widget's input; called once the widget is made.
     void watch();
+
+    // The name assistive technology gives the widget (the Qt widget's class gives the role).
+    std::string accessibleName() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

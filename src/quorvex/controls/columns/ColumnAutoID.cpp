@@ -15,6 +15,7 @@ namespace qvkm {
 ColumnAutoID::ColumnAutoID() : Column("ColumnAutoID")
 {
     fieldAutoID_.setBorderStyle(1);
+    fieldAutoID_.setUseMnemonic(false); // shows data: an "&" in it is text
     fieldAutoID_.setFont(qvkm::Font::fixedPitch());
     addWidget(fieldAutoID_);
     setSize(1020, 285);

@@ -7,6 +7,7 @@ namespace qvkm {
 ColumnNoEdit::ColumnNoEdit() : Column("ColumnNoEdit")
 {
     fieldLabel_.setBorderStyle(1);
+    fieldLabel_.setUseMnemonic(false); // shows data: an "&" in it is text
     fieldLabel_.setFont(qvkm::Font::fixedPitch());
     addWidget(fieldLabel_);
     setSize(1590, 300);

@@ -25,6 +25,7 @@ DirectoryColumn::DirectoryColumn(std::string kind, const char* comboName, const 
     combo_.setFont(font);
     picture_.setEnabled(false);
     label_.setFont(font);
+    label_.setUseMnemonic(false); // shows data: an "&" in it is text
     addWidget(combo_);
     addWidget(picture_);
     addWidget(label_);
