@@ -81,6 +81,8 @@ std::string Error::standardText(int number)
         {err::DataLocked, "The data is locked by another user"},
         {err::NoFieldsDefined, "No field defined"},
         {err::ItemNotFound, "Item not found in this collection"},
+        {err::TableInUse, "The table is in use by another user or process"},
+        {err::InTransaction, "The operation cannot be done inside a transaction"},
         {err::FieldRequired, "The field cannot contain a Null value"},
         {err::ValidationRuleViolated, "A value is prohibited by the validation rule"},
         {err::NotADatabase, "Unrecognized database format"},

@@ -151,7 +151,7 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database
     if (rename) {
         const int other = fields->indexOf(newName);
         if (other >= 0 && !text::equalsNoCase(fields->Item(other)->Name(), plan.field))
-            raise(3191, fmt::format("The table '{}' has a field named '{}' already.", plan.table, newName));
+            raise(err::FieldDefinedTwice, fmt::format("The table '{}' has a field named '{}' already.", plan.table, newName));
     }
     TableUse::checkNotInUse(db.Name(), plan.table);
 

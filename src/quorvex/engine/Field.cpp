@@ -66,7 +66,7 @@ SqlValue Field::storedValue() const
 {
     auto rs = recordset_.lock();
     if (!rs)
-        raise(3219, "A field definition has no value; read values from a record set.");
+        raise(err::InvalidOperation, "A field definition has no value; read values from a record set.");
     return rs->storedFieldValue(index_);
 }
 

@@ -556,7 +556,7 @@ namespace {
 
 [[noreturn]] void notOneExpression(std::string_view text, std::string_view why)
 {
-    raise(3077, fmt::format("Syntax error in the expression '{}': {}.", text.substr(0, 200), why));
+    raise(err::CriterionSyntaxError, fmt::format("Syntax error in the expression '{}': {}.", text.substr(0, 200), why));
 }
 
 void checkBalanced(std::string_view text, const std::vector<Token>& t)
@@ -584,7 +584,7 @@ void SqlDialect::checkExpression(std::string_view text)
     try {
         t = tokenize(text);
     } catch (const Error& e) {
-        raise(3077, e.description());
+        raise(err::CriterionSyntaxError, e.description());
     }
     checkBalanced(text, t);
 }

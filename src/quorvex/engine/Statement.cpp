@@ -14,7 +14,7 @@ Statement::Statement(sqlite3* db, const std::string& sql) : db_(db), sql_(sql)
     // SQLite stops reading at a NUL: whatever follows would be dropped without a word, and
     // the check for text after the statement below could not see it either.
     if (sql.find('\0') != std::string::npos)
-        raise(3075, "Syntax error: the statement holds a NUL character.");
+        raise(err::SyntaxError, "Syntax error: the statement holds a NUL character.");
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {

@@ -113,7 +113,7 @@ std::string nameOf(const std::string& s, const Token& t)
 
 [[noreturn]] void notPlain(const std::string& table)
 {
-    raise(3000, fmt::format("The definition of the table '{}' cannot be changed: it is no plain CREATE TABLE "
+    raise(err::EngineFailure, fmt::format("The definition of the table '{}' cannot be changed: it is no plain CREATE TABLE "
                             "statement.",
                             table));
 }
@@ -284,7 +284,7 @@ std::string TableRebuild::withColumnType(const std::string& sql, const std::stri
     if (depth != 0)
         notPlain(tableName);
     if (typeBegin == std::string::npos)
-        raise(3265, fmt::format("The table '{}' has no field named '{}'.", tableName, column));
+        raise(err::ItemNotFound, fmt::format("The table '{}' has no field named '{}'.", tableName, column));
 
     std::string out = sql.substr(0, nameBegin) + q(tableName) + sql.substr(nameEnd, typeBegin - nameEnd);
     out += " " + declared + (followedByConstraint ? " " : "");
@@ -320,10 +320,10 @@ void TableRebuild::changeColumn(SqliteConnection& c, const std::string& table, c
                                 const std::string& newName, const std::string& declared)
 {
     if (c.inTransaction())
-        raise(3246, "The structure of a table cannot be changed inside an open transaction.");
+        raise(err::InTransaction, "The structure of a table cannot be changed inside an open transaction.");
     std::string stored;
     if (!c.tableExists(table, &stored))
-        raise(3265, fmt::format("There is no table named '{}' in this database.", table));
+        raise(err::ItemNotFound, fmt::format("There is no table named '{}' in this database.", table));
     TableUse::checkNotInUse(c.path(), stored);
 
     c.clearCache();
@@ -347,7 +347,7 @@ void TableRebuild::changeColumn(SqliteConnection& c, const std::string& table, c
         auto s = c.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1");
         s->bindAll({stored});
         if (!s->step())
-            raise(3265, fmt::format("There is no table named '{}' in this database.", table));
+            raise(err::ItemNotFound, fmt::format("There is no table named '{}' in this database.", table));
         createSql = std::get<std::string>(s->column(0));
     }
     std::vector<StoredObject> dependents;
@@ -427,11 +427,11 @@ void TableRebuild::changeColumn(SqliteConnection& c, const std::string& table, c
 
     const std::int64_t violationsAfter = foreignKeyViolations(c);
     if (violationsAfter > violationsBefore)
-        raise(3201, fmt::format("The change of the field '{}' would leave {} records of related tables without "
+        raise(err::RelatedRecordRequired, fmt::format("The change of the field '{}' would leave {} records of related tables without "
                                 "the record they refer to; nothing was changed.",
                                 columnName, violationsAfter - violationsBefore));
     if (scalar(c, "SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'") != 0)
-        raise(3000, "The database failed its check after the change; nothing was changed.");
+        raise(err::EngineFailure, "The database failed its check after the change; nothing was changed.");
     tx.commit();
     c.clearCache();
 }
@@ -476,7 +476,7 @@ int TableUse::count(const std::string& path, const std::string& table)
 void TableUse::checkNotInUse(const std::string& path, const std::string& table)
 {
     if (const int n = count(path, table); n > 0)
-        raise(3211, fmt::format("The table '{}' is in use by {} open record set{} (a running form or another "
+        raise(err::TableInUse, fmt::format("The table '{}' is in use by {} open record set{} (a running form or another "
                                 "connection); close {} and try again.",
                                 table, n, n == 1 ? "" : "s", n == 1 ? "it" : "them"));
 }

@@ -26,7 +26,7 @@ std::string RecordSourceSql::ComposeSql(const std::string& recordSource, const s
     std::string sql;
     if (isSelectText(recordSource)) {
         if (recordSource.find('\0') != std::string::npos)
-            raise(3075, "Syntax error: the record source holds a NUL character.");
+            raise(err::SyntaxError, "Syntax error: the record source holds a NUL character.");
         sql = recordSource;
     } else {
         // A table or query name goes between brackets: a ] or anything else the names may not
