@@ -181,11 +181,10 @@ TEST_F(Demo, ARefusedSaveIsSaidInABoxAnsweredByAClick)
 {
     const int before = queryCount(db_, "SELECT * FROM Album");
     firstAlbum();
-    // A new record starts as a copy of the current one: its number is taken, and the database
-    // refuses it.
+    // A new album without a title: the database refuses it (Title is NOT NULL).
     keys({"alt+a"});
-    replaceTitle("Refused");
-    keys({"alt+s"});
+    replaceTitle("");
+    keys({"Delete", "alt+s"});
     std::string box;
     ASSERT_TRUE(eventually([&] {
         for (const auto& w : session().windowsOf(qvrun_->pid()))
