@@ -79,16 +79,6 @@ void FormView::flush()
     }
 }
 
-void FormView::run(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        showUnhandledError(e);
-    }
-    flush();
-}
-
 bool FormView::accessKey(int letter)
 {
     // In container order, as the desktop looks for the first control with that access key.

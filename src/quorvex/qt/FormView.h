@@ -40,10 +40,6 @@ public:
     // Flushes every view (forms and property pages): ViewSurface::flushAll.
     static void flushAll();
 
-    // Runs a person's action on the models: a run-time error that escapes it is shown in a
-    // message box, as an unhandled error of the form's code would be; then the view is flushed.
-    void run(const std::function<void()>& action) override;
-
     // Key input of the form's widgets. True when the key was taken.
     bool keyPress(const QKeyEvent& e) override;
     bool keyRelease(const QKeyEvent& e) override;

@@ -72,16 +72,6 @@ void PageView::flush()
     flushViews(page_.focusedWidget());
 }
 
-void PageView::run(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        showUnhandledError(e);
-    }
-    flush();
-}
-
 void PageView::focusNext(bool backwards)
 {
     const auto& order = page_.widgets();

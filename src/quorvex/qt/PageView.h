@@ -35,7 +35,6 @@ public:
 
     void flush() override;
     void scheduleFlush() override;
-    void run(const std::function<void()>& action) override;
     bool keyPress(const QKeyEvent& e) override;
     bool keyRelease(const QKeyEvent& e) override;
 

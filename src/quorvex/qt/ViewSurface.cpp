@@ -1,6 +1,8 @@
 #include "quorvex/qt/ViewSurface.h"
 
+#include "quorvex/base/Error.h"
 #include "quorvex/host/CheckBox.h"
+#include "quorvex/host/Host.h"
 #include "quorvex/host/ComboBox.h"
 #include "quorvex/host/CommandButton.h"
 #include "quorvex/host/Label.h"
@@ -28,6 +30,16 @@
 #include <string>
 
 namespace qvkm::qt {
+
+void ViewSurface::run(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        showUnhandledError(e);
+    }
+    flush();
+}
 
 namespace {
 

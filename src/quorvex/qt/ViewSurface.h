@@ -34,7 +34,7 @@ public:
     virtual void scheduleFlush() = 0;
     // Runs a person's action on the models: an error that escapes it is shown in a message box;
     // then the surface is flushed.
-    virtual void run(const std::function<void()>& action) = 0;
+    virtual void run(const std::function<void()>& action);
     // Key input of the surface's widgets. True when the key was taken (Qt does not apply it).
     virtual bool keyPress(const QKeyEvent& e) = 0;
     virtual bool keyRelease(const QKeyEvent& e) = 0;
