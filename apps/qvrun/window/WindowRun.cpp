@@ -54,10 +54,7 @@ int screenshot(const WindowRequest& r, const FormSpec& spec, const ControlFactor
         return status;
     qt::FormWindow window(run.form());
     window.show();
-    window.view().flush();
-    QCoreApplication::processEvents();
-    window.view().flush();
-    if (!window.grab().save(QString::fromStdString(r.screenshot), "PNG")) {
+    if (!window.savePicture(r.screenshot)) {
         err << "qvrun: " << r.screenshot << ": cannot be written\n";
         return 2;
     }

@@ -5,6 +5,8 @@
 #include "quorvex/qt/QtConvert.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace qvkm::qt {
@@ -24,6 +26,14 @@ void FormWindow::closeEvent(QCloseEvent* e)
     if (!form_.unloaded())
         view_->run([this] { form_.unload(); });
     e->accept();
+}
+
+bool FormWindow::savePicture(const std::string& pngFile)
+{
+    view_->flush();
+    QCoreApplication::processEvents();
+    view_->flush();
+    return grab().save(QString::fromStdString(pngFile), "PNG");
 }
 
 } // namespace qvkm::qt

@@ -4,6 +4,8 @@
 // button, its code), the window closes.
 #include <QWidget>
 
+#include <string>
+
 namespace qvkm {
 class Form;
 }
@@ -17,6 +19,9 @@ class FormWindow : public QWidget {
 public:
     explicit FormWindow(Form& form, QWidget* parent = nullptr);
     FormView& view() const { return *view_; }
+    // Writes the shown window, with every pending model change drawn, to a PNG file; false when
+    // the file cannot be written.
+    bool savePicture(const std::string& pngFile);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

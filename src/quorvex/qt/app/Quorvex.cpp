@@ -130,10 +130,7 @@ bool Application::screenshot(FormHandle& handle, const std::string& pngFile)
     waited.start();
     while (!tablesOpened(form) && !form.unloaded() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    window.view().flush();
-    QCoreApplication::processEvents();
-    window.view().flush();
-    const bool saved = window.grab().save(QString::fromStdString(pngFile), "PNG");
+    const bool saved = window.savePicture(pngFile);
     host.setDialogParent(nullptr);
     return saved;
 }
