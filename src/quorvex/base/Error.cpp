@@ -71,6 +71,8 @@ std::string Error::standardText(int number)
         {err::FieldTooSmall, "The field is too small for the data"},
         {err::RecordDeleted, "The record is deleted"},
         {err::FormatNotAvailable, "The database format is not available"},
+        {3146, "The database server refused the request"},         // err::OdbcCallFailed
+        {3151, "The connection to the database server failed"},    // err::OdbcConnectionFailed
         {err::FieldDefinedTwice, "A field cannot be defined more than once"},
         {err::WriteConflict, "Another user changed the data"},
         {err::InvalidFieldSize, "Not a valid field size"},

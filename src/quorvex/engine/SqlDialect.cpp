@@ -200,8 +200,10 @@ class Emitter {
 public:
     // truth: a plain field compared with True or False is compared by truth (see truthTest);
     // off where "=" assigns (UPDATE ... SET).
-    Emitter(const std::vector<Token>& t, bool inlineLiterals, bool truth = true)
-        : t_(t), inline_(inlineLiterals), truth_(truth && !inlineLiterals)
+    Emitter(const std::vector<Token>& t, bool inlineLiterals, bool truth = true,
+            SqlTarget target = SqlTarget::Sqlite)
+        : t_(t), inline_(inlineLiterals), truth_(truth && !inlineLiterals && target == SqlTarget::Sqlite),
+          pg_(target == SqlTarget::PostgreSql)
     {
     }
 
@@ -282,6 +284,10 @@ private:
             out.sql += ' ';
         const Token* prev = i > 0 ? &t_[i - 1] : nullptr;
         const Token* next = i + 1 < t_.size() ? &t_[i + 1] : nullptr;
+        if (pg_) {
+            onePostgres(out, k, prev, next);
+            return;
+        }
         switch (k.kind) {
         case Tok::Word:
             if ((text::equalsNoCase(k.text, "True") || text::equalsNoCase(k.text, "False"))
@@ -360,9 +366,117 @@ private:
         }
     }
 
+    // PostgreSQL: names keep their case only in double quotes, so every name is quoted; a
+    // word is a name unless it is a keyword, a function (a "(" follows) or a type after AS
+    // (CAST). Dates are cast from bound ISO texts; numbers stay as written (the server reads
+    // them as exact decimals); True and False are its own TRUE and FALSE.
+    void onePostgres(SqlText& out, const Token& k, const Token* prev, const Token* next)
+    {
+        switch (k.kind) {
+        case Tok::Word: {
+            const bool call = next && isOp(*next, "(");
+            const bool qualified = (prev && isOp(*prev, ".")) || (next && isOp(*next, "."));
+            if ((isWord(k, "True") || isWord(k, "False")) && !call && !qualified) {
+                out.sql += isWord(k, "True") ? "TRUE" : "FALSE";
+            } else if (inline_ && !qualified && postgresTypeFor(k.text)) {
+                out.sql += postgresTypeFor(k.text);
+            } else if (prev && isWord(*prev, "AS") && next && (isOp(*next, ")") || isOp(*next, "("))) {
+                out.sql += k.text; // CAST(x AS INTEGER)
+            } else if (call || (!qualified && !(prev && isWord(*prev, "AS")) && isPostgresKeyword(k.text, inline_))) {
+                out.sql += k.text; // after AS (not in a CAST) comes a name, even one like Full
+            } else {
+                SqlDialect::checkName(k.text, SqlTarget::PostgreSql);
+                out.sql += SqlDialect::quoteIdentifier(k.text);
+            }
+            break;
+        }
+        case Tok::Name:
+            SqlDialect::checkName(k.text, SqlTarget::PostgreSql);
+            out.sql += SqlDialect::quoteIdentifier(k.text);
+            break;
+        case Tok::String: {
+            std::string v = k.text;
+            bool escaped = false;
+            if (prev && isWord(*prev, "LIKE"))
+                v = likePattern(v, escaped);
+            literal(out, v);
+            if (escaped)
+                out.sql += " ESCAPE '\\'";
+            break;
+        }
+        case Tok::Date: {
+            const auto d = Date::parse(text::trim(k.text));
+            if (!d)
+                syntax(fmt::format("#{}# is not a date", k.text));
+            if (inline_) {
+                out.sql += "TIMESTAMP " + SqlDialect::quoteLiteral(d->toIsoDateTime());
+            } else {
+                out.sql += "CAST(? AS TIMESTAMP)";
+                out.params.emplace_back(d->toIsoDateTime());
+            }
+            break;
+        }
+        case Tok::Number:
+            out.sql += k.text;
+            break;
+        case Tok::Op:
+            if (k.text == "&")
+                out.sql += "||";
+            else if (k.text == "+" && ((prev && prev->kind == Tok::String) || (next && next->kind == Tok::String)))
+                out.sql += "||";
+            else if (k.text == "==")
+                out.sql += "=";
+            else
+                out.sql += k.text;
+            break;
+        }
+    }
+
+    static bool isPostgresKeyword(std::string_view w, bool definition)
+    {
+        static const char* words[] = {
+            "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CHECK", "COLLATE",
+            "COLUMN", "CONSTRAINT", "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+            "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS",
+            "FIRST", "FOREIGN", "FROM", "FULL", "GROUP", "HAVING", "ILIKE", "IN", "INDEX", "INNER", "INSERT",
+            "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST", "LEFT", "LIKE", "LIMIT", "NATURAL", "NOT",
+            "NOTNULL", "NULL", "NULLS", "OFFSET", "ON", "OR", "ORDER", "OUTER", "PRIMARY", "REFERENCES", "RIGHT",
+            "SELECT", "SET", "SOME", "TABLE", "THEN", "UNION", "UNIQUE", "UPDATE", "USING", "VALUES", "VIEW",
+            "WHEN", "WHERE"};
+        // Definitions add their own words and the type names they declare columns with.
+        static const char* definitionWords[] = {
+            "BIGINT", "BIGSERIAL", "BOOLEAN", "BYTEA", "CASCADE", "CHAR", "CHARACTER", "DATE", "DECIMAL",
+            "DOUBLE", "EXISTS", "FLOAT", "IF", "INT", "INTEGER", "NO", "ACTION", "NUMERIC", "PRECISION", "REAL",
+            "RENAME", "RESTRICT", "SERIAL", "SMALLINT", "TEXT", "TIME", "TIMESTAMP", "TO", "TYPE", "VARCHAR",
+            "VARYING"};
+        for (const char* k : words)
+            if (text::equalsNoCase(w, k))
+                return true;
+        if (definition)
+            for (const char* k : definitionWords)
+                if (text::equalsNoCase(w, k))
+                    return true;
+        return false;
+    }
+
+    // The desktop type names a definition may use that PostgreSQL spells otherwise.
+    static const char* postgresTypeFor(std::string_view w)
+    {
+        static const std::pair<const char*, const char*> map[] = {
+            {"DATETIME", "TIMESTAMP"}, {"SINGLE", "REAL"}, {"TINYINT", "SMALLINT"}, {"BYTE", "SMALLINT"},
+            {"SHORT", "SMALLINT"}, {"LONG", "INTEGER"}, {"BLOB", "BYTEA"}, {"LONGBINARY", "BYTEA"},
+            {"MEMO", "TEXT"}, {"LONGTEXT", "TEXT"}, {"CURRENCY", "NUMERIC(19,4)"}, {"YESNO", "BOOLEAN"},
+            {"BIT", "BOOLEAN"}, {"COUNTER", "SERIAL"}, {"AUTOINCREMENT", "SERIAL"}};
+        for (const auto& [from, to] : map)
+            if (text::equalsNoCase(w, from))
+                return to;
+        return nullptr;
+    }
+
     const std::vector<Token>& t_;
     bool inline_;
     bool truth_;
+    bool pg_;
 };
 
 // Index of the first top-level word w in [b, e), or e.
@@ -424,7 +538,7 @@ std::vector<std::pair<std::size_t, std::size_t>> splitTop(const std::vector<Toke
     return items;
 }
 
-void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t from)
+void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t from, SqlTarget target)
 {
     SelectShape& sh = tr.shape;
     const std::size_t n = t.size();
@@ -457,7 +571,7 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
         return; // an expression or an alias: not a plain field
     }
     const std::size_t order = findTop(t, "ORDER", fromEnd, n);
-    Emitter em(t, false);
+    Emitter em(t, false, true, target);
     if (fromEnd < n && isWord(t[fromEnd], "WHERE"))
         em.range(sh.where, fromEnd + 1, order);
     else if (fromEnd != order)
@@ -470,7 +584,7 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
     sh.simple = true;
 }
 
-Translation translateSelectInto(const std::vector<Token>& t, std::size_t into, std::size_t from)
+Translation translateSelectInto(const std::vector<Token>& t, std::size_t into, std::size_t from, SqlTarget target)
 {
     Translation tr;
     tr.kind = StatementKind::SelectInto;
@@ -479,8 +593,8 @@ Translation translateSelectInto(const std::vector<Token>& t, std::size_t into, s
     if (into + 1 >= from || !isNameLike(t[into + 1]) || from + 1 >= n)
         syntax("SELECT ... INTO needs a target table and a source");
     p.target = t[into + 1].text;
-    SqlDialect::checkName(p.target);
-    Emitter em(t, false);
+    SqlDialect::checkName(p.target, target);
+    Emitter em(t, false, true, target);
     em.range(p.list, 1, into);
     if (p.list.sql.empty())
         syntax("the select list is empty");
@@ -544,8 +658,13 @@ bool SqlDialect::isValidName(std::string_view name)
     return true;
 }
 
-void SqlDialect::checkName(std::string_view name)
+void SqlDialect::checkName(std::string_view name, SqlTarget target)
 {
+    // PostgreSQL cuts a longer name to 63 bytes without an error, so two names could meet.
+    if (target == SqlTarget::PostgreSql && isValidName(name) && name.size() > 63)
+        raise(err::InvalidName, fmt::format("'{}' is not a valid name on the database server: it is longer than "
+                                            "63 bytes in UTF-8.",
+                                            name));
     if (!isValidName(name))
         raise(err::InvalidName, fmt::format("'{}' is not a valid name: a name has 1 to 64 characters, does not "
                                 "begin with a blank and holds no . ! ` [ ] or control characters.",
@@ -589,17 +708,17 @@ void SqlDialect::checkExpression(std::string_view text)
     checkBalanced(text, t);
 }
 
-SqlText SqlDialect::expression(std::string_view text)
+SqlText SqlDialect::expression(std::string_view text, SqlTarget target)
 {
     checkExpression(text);
     const auto t = tokenize(text);
     checkEmptyNames(t);
     SqlText out;
-    Emitter(t, false).range(out, 0, t.size());
+    Emitter(t, false, true, target).range(out, 0, t.size());
     return out;
 }
 
-Translation SqlDialect::translate(std::string_view statement)
+Translation SqlDialect::translate(std::string_view statement, SqlTarget target)
 {
     auto t = tokenize(statement);
     while (!t.empty() && isOp(t.back(), ";"))
@@ -614,9 +733,9 @@ Translation SqlDialect::translate(std::string_view statement)
         const std::size_t from = findTop(t, "FROM", 0, n);
         const std::size_t into = findTop(t, "INTO", 0, from);
         if (into < from && from < n)
-            return translateSelectInto(t, into, from);
+            return translateSelectInto(t, into, from, target);
         tr.kind = StatementKind::Select;
-        Emitter em(t, false);
+        Emitter em(t, false, true, target);
         em.range(tr.text, 0, from);
         if (from < n) {
             tr.fromBegin = static_cast<int>(tr.text.sql.size());
@@ -624,7 +743,7 @@ Translation SqlDialect::translate(std::string_view statement)
             em.range(tr.text, from, end);
             tr.fromEnd = static_cast<int>(tr.text.sql.size());
             em.range(tr.text, end, n);
-            analyseSelect(t, tr, from);
+            analyseSelect(t, tr, from, target);
         }
         return tr;
     }
@@ -633,12 +752,12 @@ Translation SqlDialect::translate(std::string_view statement)
         const std::size_t from = findTop(t, "FROM", 0, n);
         tr.text.sql = "DELETE";
         // DELETE * FROM and DELETE [t].* FROM: SQLite takes no list there.
-        Emitter(t, false).range(tr.text, from, n);
+        Emitter(t, false, true, target).range(tr.text, from, n);
         return tr;
     }
     if (isWord(first, "INSERT")) {
         tr.kind = StatementKind::Insert;
-        Emitter em(t, false);
+        Emitter em(t, false, true, target);
         if (n > 3 && isWord(t[1], "INTO") && isNameLike(t[2]) && isWord(t[3], "SELECT")) {
             // Map the select list onto the target's fields by name, not by position.
             const std::size_t from = findTop(t, "FROM", 4, n);
@@ -668,7 +787,7 @@ Translation SqlDialect::translate(std::string_view statement)
     tr.kind = definition ? StatementKind::Definition
               : isWord(first, "UPDATE") ? StatementKind::Update
                                         : StatementKind::Other;
-    Emitter(t, definition, tr.kind != StatementKind::Update).range(tr.text, 0, n);
+    Emitter(t, definition, tr.kind != StatementKind::Update, target).range(tr.text, 0, n);
     return tr;
 }
 

@@ -24,6 +24,13 @@ struct SqlText {
     void append(std::string_view raw) { sql += raw; }
 };
 
+// The SQL a translation is written in. PostgreSQL (through ODBC): every name in "double
+// quotes" as written (the server folds unquoted names to lower case), texts bound, dates
+// bound as ISO texts cast to TIMESTAMP, numbers as written, True/False as TRUE/FALSE, & and
+// + on texts as ||, the same * ? LIKE wildcards; definitions spell the desktop type names in
+// the server's (DATETIME TIMESTAMP, SINGLE REAL, MEMO TEXT, CURRENCY NUMERIC(19,4) ...).
+enum class SqlTarget { Sqlite, PostgreSql };
+
 enum class StatementKind { Select, SelectInto, Insert, Update, Delete, Definition, Other };
 
 // A SELECT that reads one table directly, with plain field names: a keyset over that table's
@@ -62,10 +69,10 @@ class SqlDialect {
 public:
     // Raises 3450 for SELECT ... FROM [], 3125 for an invalid bracketed name, 3075 for a text
     // that does not tokenize (an open quote, a bad date).
-    static Translation translate(std::string_view statement);
+    static Translation translate(std::string_view statement, SqlTarget target = SqlTarget::Sqlite);
     // An expression (FindFirst, Filter): translated the same way, no statement keywords.
     // Raises 3077 unless the text is one balanced expression (see checkExpression).
-    static SqlText expression(std::string_view text);
+    static SqlText expression(std::string_view text, SqlTarget target = SqlTarget::Sqlite);
     // A criterion, an order or a filter is spliced into a larger statement, so it must be one
     // expression that cannot close what encloses it: no NUL character, parentheses balanced
     // (never closing one it did not open), no ; ending the statement. 3077 otherwise.
@@ -76,7 +83,8 @@ public:
     // The naming rule of tables and fields: 1 to 64 characters, no . ! ` [ ], no control
     // characters, no leading blank.
     static bool isValidName(std::string_view name);
-    static void checkName(std::string_view name); // 3125 when invalid
+    // 3125 when invalid; on PostgreSQL also when longer than its 63 bytes.
+    static void checkName(std::string_view name, SqlTarget target = SqlTarget::Sqlite);
 };
 
 } // namespace qvkm

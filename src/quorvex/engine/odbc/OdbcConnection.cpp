@@ -1,0 +1,354 @@
+#include "quorvex/engine/odbc/OdbcConnection.h"
+
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+
+#include <fmt/format.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
+namespace qvkm::odbc {
+
+namespace {
+
+// The environment is made once and shared: the driver manager keeps its driver list there.
+std::shared_ptr<void> environment()
+{
+    static std::mutex m;
+    static std::weak_ptr<void> shared;
+    std::lock_guard lock(m);
+    if (auto env = shared.lock())
+        return env;
+    SQLHENV h = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h)))
+        raise(err::OutOfMemory, "The ODBC driver manager could not be started.");
+    SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    std::shared_ptr<void> env(h, [](void* p) { SQLFreeHandle(SQL_HANDLE_ENV, p); });
+    shared = env;
+    return env;
+}
+
+// "[unixODBC][Driver]ERROR: text;\nError while executing the query" -> "text": the vendor
+// prefixes and the driver's second line say nothing to a user.
+std::string withoutPrefixes(std::string s)
+{
+    if (const auto nl = s.find('\n'); nl != std::string::npos)
+        s.erase(nl);
+    while (!s.empty() && s.front() == '[') {
+        const auto close = s.find(']');
+        if (close == std::string::npos)
+            break;
+        s.erase(0, close + 1);
+    }
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == ';'))
+        s.pop_back();
+    for (const char* level : {"ERROR:", "FATAL:"})
+        if (s.rfind(level, 0) == 0)
+            s = std::string(text::trim(s.substr(std::strlen(level))));
+    return s;
+}
+
+std::string infoString(SQLHDBC dbc, SQLUSMALLINT what)
+{
+    SQLWCHAR buf[256] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, what, buf, sizeof buf, &len)))
+        return {};
+    return toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(len) / 2));
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && text::equalsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+} // namespace
+
+std::vector<Diagnostic> diagnostics(short handleType, void* handle)
+{
+    std::vector<Diagnostic> out;
+    for (SQLSMALLINT rec = 1; rec <= 5; ++rec) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[1024] = {};
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, rec, state, &native, msg,
+                                            static_cast<SQLSMALLINT>(std::size(msg)), &len);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        Diagnostic d;
+        d.sqlState = toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5));
+        d.nativeError = native;
+        const auto n = std::min<std::size_t>(static_cast<std::size_t>(len), std::size(msg) - 1);
+        d.message = withoutPrefixes(toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(msg), n)));
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+int errorNumberForSqlState(std::string_view s)
+{
+    struct Map {
+        const char* state;
+        int number;
+    };
+    // Exact states first, then classes (two characters).
+    static const Map exact[] = {
+        {"23505", err::DuplicateKey},        {"23502", err::FieldRequired},
+        {"23503", err::RelatedRecordRequired}, {"23514", err::ValidationRuleViolated},
+        {"55P03", err::DataLocked},          {"40P01", err::DataLocked},
+        {"40001", err::DataLocked},          {"HYT00", err::DataLocked},
+        {"22001", err::FieldTooSmall},       {"42P01", err::RecordSourceNotFound},
+        {"42S02", err::RecordSourceNotFound}, {"42703", err::UnknownNameInStatement},
+        {"42S22", err::UnknownNameInStatement}, {"42601", err::SyntaxError},
+        {"42000", err::SyntaxError},         {"42P07", err::ObjectExists},
+        {"42S01", err::ObjectExists},        {"42701", err::FieldDefinedTwice},
+        {"42S21", err::FieldDefinedTwice},   {"42702", err::AmbiguousField},
+        {"42883", err::UnknownFunction},     {"25006", err::ReadOnlyDatabase},
+        {"42501", err::ReadOnlyDatabase},    {"53100", err::ResourcesExceeded},
+        {"IM002", err::DatabaseNotFound},    {"IM003", err::DatabaseNotFound},
+        {"28000", err::OdbcConnectionFailed}, {"28P01", err::OdbcConnectionFailed},
+        {"3D000", err::DatabaseNotFound},
+    };
+    for (const auto& m : exact)
+        if (s == m.state)
+            return m.number;
+    if (isConnectionLost(s))
+        return err::OdbcConnectionFailed;
+    if (s.substr(0, 2) == "22")
+        return err::ConversionError; // data exceptions: a value that does not fit its type
+    if (s.substr(0, 2) == "23")
+        return err::ValidationRuleViolated;
+    return err::OdbcCallFailed;
+}
+
+bool isConnectionLost(std::string_view s)
+{
+    return s.substr(0, 2) == "08" || s == "57P01" || s == "57P02" || s == "57P03";
+}
+
+std::string redactConnect(std::string_view connect)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < connect.size()) {
+        auto end = connect.find(';', i);
+        if (end == std::string_view::npos)
+            end = connect.size();
+        std::string_view part = connect.substr(i, end - i);
+        // A value in braces may hold a ';' of its own: the part runs to the closing brace.
+        const auto eq = part.find('=');
+        if (eq != std::string_view::npos && eq + 1 < part.size() && part[eq + 1] == '{') {
+            const auto close = connect.find('}', i + eq + 1);
+            if (close != std::string_view::npos) {
+                end = connect.find(';', close);
+                if (end == std::string_view::npos)
+                    end = connect.size();
+                part = connect.substr(i, end - i);
+            }
+        }
+        const std::string key(text::trim(part.substr(0, eq == std::string_view::npos ? part.size() : eq)));
+        if (eq != std::string_view::npos && (text::equalsNoCase(key, "PWD") || text::equalsNoCase(key, "PASSWORD")))
+            out += key + "=***";
+        else
+            out += part;
+        if (end < connect.size())
+            out += ';';
+        i = end + 1;
+    }
+    return out;
+}
+
+bool isOdbcConnect(std::string_view connect)
+{
+    return startsWithNoCase(connect, "ODBC;");
+}
+
+std::shared_ptr<Connection> Connection::open(std::string_view connect, int lockTimeoutMs)
+{
+    if (!isOdbcConnect(connect))
+        raise(err::InvalidArgument, fmt::format("'{}' is no ODBC connect string: it begins with \"ODBC;\".",
+                                                redactConnect(connect)));
+    std::shared_ptr<Connection> c(new Connection());
+    c->env_ = environment();
+    c->redacted_ = redactConnect(connect.substr(5));
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, c->env_.get(), &dbc)))
+        raise(err::OutOfMemory, "The ODBC driver manager could not make a connection.");
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+    std::u16string in = toUtf16(connect.substr(5));
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(in.data()),
+                                           static_cast<SQLSMALLINT>(in.size()), out,
+                                           static_cast<SQLSMALLINT>(std::size(out)), &outLen, SQL_DRIVER_NOPROMPT);
+    // The text is wiped at once: it may hold a password.
+    std::fill(in.begin(), in.end(), u'\0');
+    std::fill(std::begin(out), std::end(out), SQLWCHAR{0});
+    if (!SQL_SUCCEEDED(rc)) {
+        const auto d = diagnostics(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        const std::string state = d.empty() ? "" : d.front().sqlState;
+        const std::string msg = d.empty() ? "no reason given" : d.front().message;
+        int number = errorNumberForSqlState(state);
+        if (number == err::OdbcCallFailed)
+            number = err::OdbcConnectionFailed;
+        if (number == err::DatabaseNotFound)
+            raise(number, fmt::format("The ODBC data source or driver of '{}' is not configured ({}: {}).",
+                                      c->redacted_, state, msg));
+        raise(number, fmt::format("The connection to '{}' failed ({}: {}).", c->redacted_, state, msg));
+    }
+    c->dbc_ = dbc;
+    c->dbmsName_ = infoString(dbc, SQL_DBMS_NAME);
+    c->dbmsVersion_ = infoString(dbc, SQL_DBMS_VER);
+    if (text::equalsNoCase(c->dbmsName_, "PostgreSQL")) {
+        c->server_ = ServerKind::PostgreSql;
+        // A row another user holds locked is waited for briefly, then 3260 lets the form ask
+        // Retry/Cancel, as the file engine's busy timeout does.
+        c->execute(fmt::format("SET lock_timeout = {}", lockTimeoutMs > 0 ? lockTimeoutMs : 0));
+    }
+    return c;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
+{
+    if (!dbc_)
+        return;
+    if (inTransaction_ && !lost_)
+        SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    dbc_ = nullptr;
+    inTransaction_ = false;
+}
+
+void Connection::checkUsable() const
+{
+    if (lost_)
+        raise(err::OdbcConnectionFailed,
+              fmt::format("The connection to the database server ('{}') was lost; nothing more can be read or "
+                          "saved through it. Changes not yet saved were not written. Open the form again when the "
+                          "server can be reached.",
+                          redacted_));
+    if (!dbc_)
+        raise(err::ObjectClosed, "The connection to the database server was closed.");
+}
+
+void Connection::fail(short handleType, void* handle, std::string_view context)
+{
+    fail(diagnostics(handleType, handle), context);
+}
+
+void Connection::fail(const std::vector<Diagnostic>& d, std::string_view context)
+{
+    const std::string state = d.empty() ? "" : d.front().sqlState;
+    std::string msg = d.empty() ? "the driver gave no reason" : d.front().message;
+    bool gone = isConnectionLost(state);
+    if (!gone && dbc_) {
+        // Drivers do not always say 08xxx when the server went away mid-statement; the
+        // connection's own state is asked as well.
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        if (SQL_SUCCEEDED(SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+            gone = true;
+    }
+    if (gone) {
+        lost_ = true;
+        inTransaction_ = false;
+        raise(err::OdbcConnectionFailed,
+              fmt::format("The connection to the database server was lost while {} ({}). Changes not yet saved "
+                          "were not written. Open the form again when the server can be reached.",
+                          context, msg));
+    }
+    const int number = errorNumberForSqlState(state);
+    if (number == err::DuplicateKey)
+        raise(number, fmt::format("The change would create a duplicate value in a unique index or key ({}).", msg));
+    if (number == err::FieldRequired)
+        raise(number, fmt::format("A field needs a value ({}).", msg));
+    if (number == err::DataLocked)
+        raise(number, fmt::format("The data is locked by another user; try again later ({}).", msg));
+    raise(number, fmt::format("{} failed ({}: {}).", context, state.empty() ? "?" : state, msg));
+}
+
+std::unique_ptr<Statement> Connection::statement()
+{
+    checkUsable();
+    return std::make_unique<Statement>(shared_from_this());
+}
+
+std::int64_t Connection::execute(const std::string& sql, const std::vector<Variant>& params)
+{
+    Statement s(shared_from_this());
+    s.run(sql, params);
+    return s.rowCount();
+}
+
+void Connection::begin()
+{
+    checkUsable();
+    if (inTransaction_)
+        raise(err::InTransaction, "A transaction is open already.");
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        fail(SQL_HANDLE_DBC, dbc_, "beginning a transaction");
+    inTransaction_ = true;
+}
+
+void Connection::endTransaction(bool commit)
+{
+    checkUsable();
+    if (!inTransaction_)
+        raise(err::NoTransaction, "No transaction is open.");
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    if (!SQL_SUCCEEDED(rc)) {
+        // A failed commit leaves the server's transaction rolled back; auto-commit comes back on.
+        inTransaction_ = false;
+        SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        fail(SQL_HANDLE_DBC, dbc_, commit ? "saving (commit)" : "undoing (rollback)");
+    }
+    inTransaction_ = false;
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0)))
+        fail(SQL_HANDLE_DBC, dbc_, "ending a transaction");
+}
+
+void Connection::commit()
+{
+    endTransaction(true);
+}
+
+void Connection::rollback()
+{
+    endTransaction(false);
+}
+
+Transaction::Transaction(Connection& c) : c_(c)
+{
+    c_.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (done_ || c_.lost() || !c_.isOpen() || !c_.inTransaction())
+        return;
+    try {
+        c_.rollback();
+    } catch (...) {
+        // A destructor must not throw; the server drops the transaction with the session.
+    }
+}
+
+void Transaction::commit()
+{
+    done_ = true;
+    c_.commit();
+}
+
+} // namespace qvkm::odbc

@@ -1,0 +1,127 @@
+#pragma once
+// A connection to a database server through the ODBC driver manager (unixODBC), opened from a
+// connect string as a Table's Connect property holds it:
+//   "ODBC;DSN=name;UID=user;PWD=secret;"            a data source of odbc.ini
+//   "ODBC;DRIVER={PostgreSQL Unicode};SERVER=...;"  DSN-less, the driver named directly
+// The "ODBC;" label is taken off and the rest handed to the driver manager unchanged. A
+// password in it is never repeated in an error text (see redactConnect).
+//
+// Errors carry the engine's numbers, mapped from the SQLSTATE the driver reports
+// (errorNumberForSqlState). When the server goes away the connection turns lost: every later
+// call raises 3151 at once without touching the driver, and the server has rolled back
+// whatever transaction was open, so nothing half-written remains.
+//
+// Not thread-safe: one connection serves the one user-interface thread that uses it.
+#include "quorvex/engine/odbc/OdbcStatement.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvkm::err {
+// A database server reached through ODBC: a call the server refused for a reason without a
+// closer number, and a connection that failed or was lost. (Their texts are with the others
+// in Error::standardText.)
+inline constexpr int OdbcCallFailed = 3146;
+inline constexpr int OdbcConnectionFailed = 3151;
+} // namespace qvkm::err
+
+namespace qvkm::odbc {
+
+// One diagnostic record of a failed call.
+struct Diagnostic {
+    std::string sqlState; // five characters, "" when the driver gave none
+    int nativeError = 0;
+    std::string message; // the driver's text without its [vendor][driver] prefixes
+};
+
+// The engine's error number for a SQLSTATE (err::EngineFailure's neighbour 3146 for those
+// without a closer meaning).
+int errorNumberForSqlState(std::string_view sqlState);
+// True for the SQLSTATEs that say the link to the server is gone (class 08, the server's
+// shutdown codes 57P01..57P03).
+bool isConnectionLost(std::string_view sqlState);
+
+// The connect string with every PWD=... value replaced by "***", for messages and logs.
+std::string redactConnect(std::string_view connect);
+// True when the Connect text selects this backend: begins with "ODBC;" (any case).
+bool isOdbcConnect(std::string_view connect);
+
+enum class ServerKind { PostgreSql, Other };
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    // Connects without prompting. Raises 3024 when the data source or driver is not
+    // configured, 3151 when the server cannot be reached or refuses the login, 3001 when the
+    // text does not begin with "ODBC;". lockTimeoutMs bounds a wait for another user's row
+    // lock (PostgreSQL: lock_timeout), after which the statement fails with 3260.
+    static std::shared_ptr<Connection> open(std::string_view connect, int lockTimeoutMs = 1500);
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    ServerKind server() const { return server_; }
+    const std::string& dbmsName() const { return dbmsName_; }
+    const std::string& dbmsVersion() const { return dbmsVersion_; }
+    bool lost() const { return lost_; }
+    bool isOpen() const { return dbc_ != nullptr; }
+    void close();
+
+    // A statement on this connection; its handle is freed with it, and it keeps the
+    // connection open while it lives.
+    std::unique_ptr<Statement> statement();
+    // Runs one statement and returns the rows it changed (-1 when the driver does not say).
+    std::int64_t execute(const std::string& sql, const std::vector<Variant>& params = {});
+
+    // Explicit transactions: begin() turns auto-commit off until commit() or rollback().
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Raises the error of a failed call on one of this connection's handles, reading its
+    // diagnostics; marks the connection lost when the server is gone. context names the
+    // operation in the message ("Reading the table 'X'").
+    [[noreturn]] void fail(short handleType, void* handle, std::string_view context);
+    // The same from diagnostics read already (a statement reads them before closing itself).
+    [[noreturn]] void fail(const std::vector<Diagnostic>& d, std::string_view context);
+    // Raises 3151 when the connection is lost, 3420 when it was closed.
+    void checkUsable() const;
+
+    void* handle() const { return dbc_; }
+
+private:
+    Connection() = default;
+    void endTransaction(bool commit);
+
+    std::shared_ptr<void> env_; // the ODBC environment, shared by every connection
+    void* dbc_ = nullptr;
+    std::string redacted_;
+    std::string dbmsName_;
+    std::string dbmsVersion_;
+    ServerKind server_ = ServerKind::Other;
+    bool lost_ = false;
+    bool inTransaction_ = false;
+};
+
+// Runs statements inside one transaction; rolls back unless commit() was reached. A rollback
+// on a lost connection is skipped (the server has rolled back already).
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+// Reads the diagnostic records of a handle (at most a few; the first is the cause).
+std::vector<Diagnostic> diagnostics(short handleType, void* handle);
+
+} // namespace qvkm::odbc

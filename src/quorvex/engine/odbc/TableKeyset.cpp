@@ -1,0 +1,341 @@
+#include "quorvex/engine/odbc/TableKeyset.h"
+
+#include "quorvex/engine/FieldType.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace qvkm::odbc {
+
+namespace {
+
+std::string q(const std::string& name)
+{
+    return SqlDialect::quoteIdentifier(name);
+}
+
+bool isWholeNumber(const Column& c)
+{
+    return c.typeCode == dbInteger || c.typeCode == dbLong || c.typeCode == dbByte;
+}
+
+// A key as one text, to find a row read again among the positions asked for (key fields are
+// never null).
+std::string keyText(const std::vector<Variant>& key)
+{
+    std::string out;
+    for (const Variant& v : key) {
+        out += v.isNull() ? std::string() : v.toString();
+        out += '\x1f';
+    }
+    return out;
+}
+
+// A value assigned to a field, converted to the field's own type so that the server receives
+// it typed as the column is (a text "5" into a number field arrives as the number 5).
+Variant coerce(const Column& c, const Variant& v)
+{
+    if (v.isNull() || v.isEmpty())
+        return Variant::null();
+    switch (c.typeCode) {
+    case dbBoolean:
+        return Variant(v.toBool());
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+        return Variant(v.toInt64());
+    case dbSingle:
+    case dbDouble:
+        return Variant(v.toDouble());
+    case dbCurrency:
+        return Variant(v.toCurrency());
+    case dbDate:
+        return Variant(v.toDate());
+    default:
+        return Variant(v.toString());
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TableKeyset> TableKeyset::open(std::shared_ptr<Connection> c, const std::string& table,
+                                               const SqlText& where, const SqlText& orderBy,
+                                               const std::vector<std::string>& columns)
+{
+    SqlDialect::checkName(table, SqlTarget::PostgreSql);
+    for (const auto& name : columns)
+        SqlDialect::checkName(name, SqlTarget::PostgreSql);
+    std::unique_ptr<TableKeyset> k(new TableKeyset());
+    k->conn_ = std::move(c);
+    k->table_ = table;
+    auto st = k->conn_->statement();
+
+    // The fields, described by the server from an empty result.
+    std::string list;
+    for (const auto& name : columns)
+        list += (list.empty() ? "" : ", ") + q(name);
+    try {
+        st->run(fmt::format("SELECT {} FROM {} WHERE FALSE", list.empty() ? "*" : list, q(table)));
+    } catch (const Error& e) {
+        if (e.number() == err::RecordSourceNotFound)
+            raise(err::RecordSourceNotFound, fmt::format("There is no table named '{}' on the server.", table));
+        throw;
+    }
+    k->columns_ = st->columns();
+    st->closeCursor();
+
+    st->primaryKeys(table);
+    std::vector<std::pair<int, std::string>> key;
+    while (st->fetch()) {
+        (void)st->value(0), (void)st->value(1), (void)st->value(2);
+        std::string name = st->value(3).toString();
+        const int seq = st->value(4).toInt32();
+        key.emplace_back(seq, std::move(name));
+    }
+    if (key.empty())
+        raise(err::ReadOnlyDatabase, fmt::format("The table '{}' has no primary key: its rows can be browsed but "
+                                                 "not updated.",
+                                                 table));
+    std::sort(key.begin(), key.end());
+    for (auto& [seq, name] : key)
+        k->keyNames_.push_back(std::move(name));
+
+    // The keys in record order; the key itself decides between equal sort values, so that
+    // the order is the same every time.
+    std::string keyList;
+    for (const auto& name : k->keyNames_)
+        keyList += (keyList.empty() ? "" : ", ") + q(name);
+    std::string sql = fmt::format("SELECT {} FROM {}", keyList, q(table));
+    if (!where.empty())
+        sql += " WHERE " + where.sql;
+    sql += " ORDER BY ";
+    if (!orderBy.empty())
+        sql += orderBy.sql + ", ";
+    sql += keyList;
+    std::vector<SqlValue> params = where.params;
+    params.insert(params.end(), orderBy.params.begin(), orderBy.params.end());
+    st->prepare(sql);
+    st->execute(params);
+    const auto& keyColumns = st->columns();
+    k->intKey_ = keyColumns.size() == 1 && isWholeNumber(keyColumns[0]);
+    while (st->fetch()) {
+        if (k->intKey_) {
+            const Variant v = st->value(0);
+            k->intKeys_.push_back(v.toInt64());
+        } else {
+            std::vector<Variant> one;
+            for (std::size_t i = 0; i < keyColumns.size(); ++i)
+                one.push_back(st->value(i));
+            k->keys_.push_back(std::move(one));
+        }
+    }
+    return k;
+}
+
+std::vector<Variant> TableKeyset::keyAt(std::size_t pos) const
+{
+    if (intKey_)
+        return {Variant(intKeys_[pos])};
+    return keys_[pos];
+}
+
+void TableKeyset::setKey(std::size_t pos, const std::vector<Variant>& key)
+{
+    if (intKey_)
+        intKeys_[pos] = key.at(0).toInt64();
+    else
+        keys_[pos] = key;
+}
+
+std::size_t TableKeyset::pushKey(const std::vector<Variant>& key)
+{
+    if (intKey_)
+        intKeys_.push_back(key.at(0).toInt64());
+    else
+        keys_.push_back(key);
+    return size() - 1;
+}
+
+std::string TableKeyset::keyMatch(std::size_t rows) const
+{
+    std::string cols, one;
+    for (std::size_t i = 0; i < keyNames_.size(); ++i) {
+        cols += (i ? ", " : "") + q(keyNames_[i]);
+        one += i ? ", ?" : "?";
+    }
+    if (keyNames_.size() > 1) {
+        cols = "(" + cols + ")";
+        one = "(" + one + ")";
+    }
+    std::string out = cols + " IN (";
+    for (std::size_t r = 0; r < rows; ++r)
+        out += (r ? ", " : "") + one;
+    return out + ")";
+}
+
+std::string TableKeyset::versionExpr() const
+{
+    std::string cols;
+    for (const Column& c : columns_)
+        cols += (cols.empty() ? "" : ", ") + q(c.name);
+    return "md5(CAST(ROW(" + cols + ") AS TEXT))";
+}
+
+std::string TableKeyset::selectList() const
+{
+    std::string out;
+    for (const Column& c : columns_)
+        out += q(c.name) + ", ";
+    for (const auto& k : keyNames_)
+        out += q(k) + ", ";
+    return out + versionExpr();
+}
+
+std::vector<TableKeyset::Row> TableKeyset::page(std::size_t pos, std::size_t count)
+{
+    if (pos >= size())
+        raise(err::NoCurrentRecord, "There is no current record: the position is beyond the last record.");
+    count = std::min(count, size() - pos);
+    std::vector<Variant> params;
+    for (std::size_t i = 0; i < count; ++i)
+        for (Variant& v : keyAt(pos + i))
+            params.push_back(std::move(v));
+    auto st = conn_->statement();
+    st->run(fmt::format("SELECT {} FROM {} WHERE {}", selectList(), q(table_), keyMatch(count)), params);
+    std::unordered_map<std::string, Row> found;
+    const std::size_t n = columns_.size(), nk = keyNames_.size();
+    while (st->fetch()) {
+        Row r;
+        for (std::size_t i = 0; i < n; ++i)
+            r.values.push_back(st->value(i));
+        std::vector<Variant> key;
+        for (std::size_t i = 0; i < nk; ++i)
+            key.push_back(st->value(n + i));
+        r.version = st->value(n + nk).toString();
+        if (intKey_)
+            key[0] = Variant(key[0].toInt64());
+        found.emplace(keyText(key), std::move(r));
+    }
+    std::vector<Row> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto it = found.find(keyText(keyAt(pos + i)));
+        if (isHole(pos + i) || it == found.end()) {
+            out[i].deleted = true;
+            continue;
+        }
+        out[i] = it->second;
+    }
+    return out;
+}
+
+void TableKeyset::changedOrDeleted(std::size_t pos)
+{
+    auto st = conn_->statement();
+    st->run(fmt::format("SELECT 1 FROM {} WHERE {}", q(table_), keyMatch(1)), keyAt(pos));
+    if (!st->fetch()) {
+        if (holes_.size() < size())
+            holes_.resize(size());
+        holes_[pos] = true;
+        raise(err::RecordDeleted, "Another user deleted this record; nothing was written.");
+    }
+    raise(err::WriteConflict, "Another user changed this record since it was read; nothing was written. Read it "
+                              "again to see the other user's values.");
+}
+
+TableKeyset::Row TableKeyset::update(std::size_t pos, const Row& read, const Assignments& changes)
+{
+    if (pos >= size())
+        raise(err::NoCurrentRecord, "There is no current record.");
+    if (isHole(pos) || read.deleted)
+        raise(err::RecordDeleted, "The record is deleted.");
+    if (changes.empty())
+        return row(pos);
+    std::string set;
+    std::vector<Variant> params;
+    std::vector<bool> binary;
+    for (const auto& [name, value] : changes) {
+        const auto col = std::find_if(columns_.begin(), columns_.end(),
+                                      [&](const Column& c) { return text::equalsNoCase(c.name, name); });
+        if (col == columns_.end())
+            raise(err::ItemNotFound, fmt::format("The record set has no field named '{}'.", name));
+        set += (set.empty() ? "" : ", ") + q(col->name) + " = ?";
+        params.push_back(coerce(*col, value));
+        binary.resize(params.size());
+        binary.back() = col->typeCode == dbLongBinary;
+    }
+    for (Variant& v : keyAt(pos))
+        params.push_back(std::move(v));
+    params.emplace_back(read.version);
+    // The key comes back as the server now holds it: an assignment may have changed it.
+    std::string keyList;
+    for (const auto& name : keyNames_)
+        keyList += (keyList.empty() ? "" : ", ") + q(name);
+    auto st = conn_->statement();
+    st->run(fmt::format("UPDATE {} SET {} WHERE {} AND {} = ? RETURNING {}", q(table_), set, keyMatch(1),
+                        versionExpr(), keyList),
+            params, binary);
+    if (!st->fetch())
+        changedOrDeleted(pos);
+    std::vector<Variant> key;
+    for (std::size_t i = 0; i < keyNames_.size(); ++i)
+        key.push_back(st->value(i));
+    st->closeCursor();
+    setKey(pos, key);
+    return row(pos);
+}
+
+std::size_t TableKeyset::insert(const Assignments& values)
+{
+    std::string cols, marks;
+    std::vector<Variant> params;
+    std::vector<bool> binary;
+    for (const auto& [name, value] : values) {
+        const auto col = std::find_if(columns_.begin(), columns_.end(),
+                                      [&](const Column& c) { return text::equalsNoCase(c.name, name); });
+        if (col == columns_.end())
+            raise(err::ItemNotFound, fmt::format("The record set has no field named '{}'.", name));
+        cols += (cols.empty() ? "" : ", ") + q(col->name);
+        marks += marks.empty() ? "?" : ", ?";
+        params.push_back(coerce(*col, value));
+        binary.push_back(col->typeCode == dbLongBinary);
+    }
+    std::string keyList;
+    for (const auto& name : keyNames_)
+        keyList += (keyList.empty() ? "" : ", ") + q(name);
+    auto st = conn_->statement();
+    const std::string sql = values.empty()
+                                ? fmt::format("INSERT INTO {} DEFAULT VALUES RETURNING {}", q(table_), keyList)
+                                : fmt::format("INSERT INTO {} ({}) VALUES ({}) RETURNING {}", q(table_), cols, marks,
+                                              keyList);
+    st->run(sql, params, binary);
+    std::vector<Variant> key;
+    if (!st->fetch())
+        raise(err::EngineFailure, "The server did not return the key of the new record.");
+    for (std::size_t i = 0; i < keyNames_.size(); ++i)
+        key.push_back(st->value(i));
+    st->closeCursor();
+    return pushKey(key);
+}
+
+void TableKeyset::remove(std::size_t pos, const Row& read)
+{
+    if (pos >= size())
+        raise(err::NoCurrentRecord, "There is no current record.");
+    if (isHole(pos) || read.deleted)
+        raise(err::RecordDeleted, "The record is deleted.");
+    std::vector<Variant> params = keyAt(pos);
+    params.emplace_back(read.version);
+    auto st = conn_->statement();
+    st->run(fmt::format("DELETE FROM {} WHERE {} AND {} = ?", q(table_), keyMatch(1), versionExpr()), params);
+    if (st->rowCount() == 0)
+        changedOrDeleted(pos);
+    if (holes_.size() < size())
+        holes_.resize(size());
+    holes_[pos] = true;
+}
+
+} // namespace qvkm::odbc

@@ -1,0 +1,84 @@
+#pragma once
+// The rows of one server table, identified by its primary key: the keys are read once in
+// record order, the rows themselves a page at a time (or one, for a point read) by key. It is
+// the core a record set over a database server stands on.
+//
+// A table without a primary key has no stable identity for its rows: open() refuses it with
+// 3027 (such a table can only be browsed from a snapshot, never updated through a keyset).
+//
+// Optimistic writing: every row read carries a digest of the values read (computed by the
+// server from its own text forms, so no value is compared after a conversion that could round
+// it). update() and remove() write only where the row still has that digest, in the same
+// statement: when another user changed the row in between, nothing is written and 3197 is
+// raised; when another user deleted it, 3167, and its position becomes a hole. PostgreSQL is
+// the server this is built for (the digest is md5 of the row's text form).
+#include "quorvex/engine/SqlDialect.h"
+#include "quorvex/engine/odbc/OdbcConnection.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qvkm::odbc {
+
+class TableKeyset {
+public:
+    struct Row {
+        std::vector<Variant> values; // in the order of columns()
+        std::string version;         // the digest of the values read
+        bool deleted = false;        // gone (deleted by another user); values are empty
+    };
+    using Assignments = std::vector<std::pair<std::string, Variant>>;
+
+    // Reads the keys of the rows of table (where and orderBy: translated for PostgreSQL,
+    // without their keywords; either may be empty) in that order, the primary key breaking
+    // ties. columns: the fields to read, all of the table's when empty. Raises 3078 for a
+    // missing table, 3027 for a table without a primary key.
+    static std::unique_ptr<TableKeyset> open(std::shared_ptr<Connection> c, const std::string& table,
+                                             const SqlText& where = {}, const SqlText& orderBy = {},
+                                             const std::vector<std::string>& columns = {});
+
+    const std::string& table() const { return table_; }
+    const std::vector<Column>& columns() const { return columns_; }
+    const std::vector<std::string>& primaryKey() const { return keyNames_; }
+    std::size_t size() const { return intKey_ ? intKeys_.size() : keys_.size(); }
+    bool isHole(std::size_t pos) const { return pos < holes_.size() && holes_[pos]; }
+
+    // Rows [pos, pos + count) in record order (fewer at the end), read in one statement.
+    std::vector<Row> page(std::size_t pos, std::size_t count);
+    Row row(std::size_t pos) { return std::move(page(pos, 1).at(0)); }
+
+    // Writes the assignments into the row at pos if it still holds what `read` holds; returns
+    // the row as now stored. 3197 when it was changed, 3167 when it was deleted underneath.
+    Row update(std::size_t pos, const Row& read, const Assignments& changes);
+    // Adds a row and returns its position (the end of the keyset, as a new record appears
+    // last until the next open).
+    std::size_t insert(const Assignments& values);
+    // Deletes the row at pos if it still holds what `read` holds; 3197 / 3167 as update.
+    void remove(std::size_t pos, const Row& read);
+
+private:
+    TableKeyset() = default;
+    std::vector<Variant> keyAt(std::size_t pos) const;
+    void setKey(std::size_t pos, const std::vector<Variant>& key);
+    std::size_t pushKey(const std::vector<Variant>& key);
+    std::string keyMatch(std::size_t rows) const; // WHERE text for rows keys, their values bound
+    std::string selectList() const;
+    std::string versionExpr() const;
+    [[noreturn]] void changedOrDeleted(std::size_t pos);
+
+    std::shared_ptr<Connection> conn_;
+    std::string table_;
+    std::vector<Column> columns_;
+    std::vector<std::string> keyNames_;
+    std::vector<std::size_t> keyColumn_; // where each key column is in columns_, or npos
+    bool intKey_ = false;                // one whole-number key column: kept as 8 bytes per row
+    std::vector<std::int64_t> intKeys_;
+    std::vector<std::vector<Variant>> keys_;
+    std::vector<bool> holes_;
+};
+
+} // namespace qvkm::odbc
