@@ -8,7 +8,7 @@
 #   ODBCSYSINI, ODBCINI        the driver manager reads only these files
 #   QV_PG_CONNECT              "ODBC;DSN=quorvex_test;UID=...;PWD=..." (the password is made
 #                              for this run and lives only in the environment, never in a file)
-#   QV_PG_DRIVER               the driver's library, for DSN-less connect strings
+#   QV_PG_DRIVER               the registered driver's name, for DSN-less connect strings
 #   QV_PG_PORT
 # It returns non-zero, with one line saying why, when no server could be started; the ODBC
 # tests then skip themselves. pg_cluster_stop stops the server and removes the folder; callers
@@ -102,7 +102,7 @@ Database = $db
 EOF
     export ODBCSYSINI=$PG_CLUSTER_DIR/odbc ODBCINI=$PG_CLUSTER_DIR/odbc/odbc.ini
     export QV_PG_CONNECT="ODBC;DSN=quorvex_test;UID=$user;PWD=$password;"
-    export QV_PG_DRIVER=$driver QV_PG_PORT=$port
+    export QV_PG_DRIVER="PostgreSQL Unicode" QV_PG_PORT=$port
     echo "qv: PostgreSQL test server on 127.0.0.1:$port ($PG_CLUSTER_DIR)"
     return 0
 }

@@ -24,6 +24,18 @@ TEST(OdbcConnectString, PasswordsAreRedactedAndOnlyOdbcStringsAccepted)
     std::string text;
     EXPECT_EQ(errorOf([] { Connection::open("dBASE IV;PWD=hidden"); }, &text), err::InvalidArgument);
     EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
+
+    // A form document may not make the process load a library or read or write a file of its
+    // choosing: drivers are named as registered, FILEDSN and SAVEFILE are refused.
+    for (const char* bad : {"ODBC;DRIVER=/tmp/x.so;", "ODBC;Driver = {/usr/lib/a b.so};", "ODBC;DRIVER=..\\x.dll",
+                            "ODBC;FILEDSN=/tmp/a.dsn", "ODBC;DSN=x;SaveFile=/tmp/out"})
+        EXPECT_EQ(errorOf([&] { Connection::open(bad); }), err::InvalidArgument) << bad;
+    EXPECT_NO_THROW(checkConnectSafe("DRIVER={PostgreSQL Unicode};SERVER=a/b;DATABASE=x"));
+    const auto parts = connectParts("DRIVER={A;B}; Port = 5 ;x");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], (std::pair<std::string, std::string>{"DRIVER", "{A;B}"}));
+    EXPECT_EQ(parts[1], (std::pair<std::string, std::string>{"Port", "5"}));
+    EXPECT_EQ(parts[2].first, "x");
 }
 
 TEST(OdbcConnectString, SqlStatesMapToTheEngineNumbers)
@@ -47,7 +59,7 @@ TEST(OdbcConnection, OpensFromADataSourceAndWithoutOne)
     // DSN-less: the driver named directly, the same login.
     const std::string full = qvtest::pgConnect();
     const auto uid = full.substr(full.find("UID="));
-    const std::string dsnLess = "ODBC;DRIVER=" + qvtest::env("QV_PG_DRIVER") +
+    const std::string dsnLess = "ODBC;DRIVER={" + qvtest::env("QV_PG_DRIVER") + "}" +
                                 ";SERVER=127.0.0.1;PORT=" + qvtest::env("QV_PG_PORT") + ";DATABASE=quorvex_test;" + uid;
     auto d = Connection::open(dsnLess);
     auto st = d->statement();

@@ -164,6 +164,56 @@ std::string redactConnect(std::string_view connect)
     return out;
 }
 
+std::vector<std::pair<std::string, std::string>> connectParts(std::string_view connect)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t i = 0;
+    while (i < connect.size()) {
+        const auto eq = connect.find('=', i);
+        auto end = connect.find(';', i);
+        if (eq == std::string_view::npos || (end != std::string_view::npos && end < eq)) {
+            // A part without '=' (the "ODBC" label, an empty part): kept as a key alone.
+            if (end == std::string_view::npos)
+                end = connect.size();
+            if (const auto key = text::trim(connect.substr(i, end - i)); !key.empty())
+                out.emplace_back(std::string(key), std::string());
+            i = end + 1;
+            continue;
+        }
+        std::size_t valueBegin = eq + 1;
+        while (valueBegin < connect.size() && connect[valueBegin] == ' ')
+            ++valueBegin;
+        if (valueBegin < connect.size() && connect[valueBegin] == '{') {
+            const auto close = connect.find('}', valueBegin);
+            end = close == std::string_view::npos ? connect.size() : connect.find(';', close);
+        }
+        if (end == std::string_view::npos)
+            end = connect.size();
+        out.emplace_back(std::string(text::trim(connect.substr(i, eq - i))),
+                         std::string(text::trim(connect.substr(eq + 1, end - eq - 1))));
+        i = end + 1;
+    }
+    return out;
+}
+
+void checkConnectSafe(std::string_view connect)
+{
+    for (const auto& [key, raw] : connectParts(connect)) {
+        std::string_view value = raw;
+        if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
+            value = value.substr(1, value.size() - 2);
+        if (text::equalsNoCase(key, "DRIVER") && value.find_first_of("/\\") != std::string_view::npos)
+            raise(err::InvalidArgument,
+                  fmt::format("The connect string names its driver by the library file '{}'; name a driver "
+                              "registered in odbcinst.ini instead (DRIVER={{PostgreSQL Unicode}}).",
+                              value));
+        if (text::equalsNoCase(key, "FILEDSN") || text::equalsNoCase(key, "SAVEFILE"))
+            raise(err::InvalidArgument, fmt::format("The connect string may not use {}: it reads or writes a file; "
+                                                    "use a data source (DSN=) or a registered driver (DRIVER=).",
+                                                    key));
+    }
+}
+
 bool isOdbcConnect(std::string_view connect)
 {
     return startsWithNoCase(connect, "ODBC;");
@@ -174,6 +224,7 @@ std::shared_ptr<Connection> Connection::open(std::string_view connect, int lockT
     if (!isOdbcConnect(connect))
         raise(err::InvalidArgument, fmt::format("'{}' is no ODBC connect string: it begins with \"ODBC;\".",
                                                 redactConnect(connect)));
+    checkConnectSafe(connect.substr(5));
     std::shared_ptr<Connection> c(new Connection());
     c->env_ = environment();
     c->redacted_ = redactConnect(connect.substr(5));

@@ -3,8 +3,11 @@
 // connect string as a Table's Connect property holds it:
 //   "ODBC;DSN=name;UID=user;PWD=secret;"            a data source of odbc.ini
 //   "ODBC;DRIVER={PostgreSQL Unicode};SERVER=...;"  DSN-less, the driver named directly
-// The "ODBC;" label is taken off and the rest handed to the driver manager unchanged. A
-// password in it is never repeated in an error text (see redactConnect).
+// The "ODBC;" label is taken off and the rest handed to the driver manager unchanged, except
+// that a form document cannot make the process load or write files through it: DRIVER must
+// name a driver registered in odbcinst.ini (not a library file), and FILEDSN and SAVEFILE are
+// refused (checkConnectSafe). A password in it is never repeated in an error text
+// (redactConnect).
 //
 // Errors carry the engine's numbers, mapped from the SQLSTATE the driver reports
 // (errorNumberForSqlState). When the server goes away the connection turns lost: every later
@@ -17,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvkm::err {
@@ -47,6 +51,11 @@ bool isConnectionLost(std::string_view sqlState);
 std::string redactConnect(std::string_view connect);
 // True when the Connect text selects this backend: begins with "ODBC;" (any case).
 bool isOdbcConnect(std::string_view connect);
+// The KEY=value parts of a connect string, in order; braces around a value are kept and may
+// hold ';'.
+std::vector<std::pair<std::string, std::string>> connectParts(std::string_view connect);
+// Raises 3001 for a DRIVER given as a path to a library, and for FILEDSN and SAVEFILE.
+void checkConnectSafe(std::string_view connect);
 
 enum class ServerKind { PostgreSql, Other };
 
