@@ -141,6 +141,12 @@ TEST_F(Opening, AViewOverOneTableIsUpdatedThroughItsTable)
     EXPECT_EQ(rowsOf(t().V_List()), (std::vector<std::string>{"*Brown      ", " Clark      "}));
     EXPECT_EQ(shownButtons(bar()), ActionAdd | ActionEdit | ActionDelete | ActionErase);
 
+    // Another user adds a record the view shows; the next opening shows it too.
+    db.exec("INSERT INTO Clients (Name, City) VALUES ('Dahl', 'Rome')");
+    t().Refresh();
+    EXPECT_EQ(rowsOf(t().V_List()), (std::vector<std::string>{"*Brown      ", " Clark      ", " Dahl       "}));
+
+    t().V_List().userClick(1);
     bar().EditBtn(ControlBar::BtnEdit).userClick();
     retype("ColName", "Clarkson");
     bar().EditBtn(ControlBar::BtnSave).userClick();
@@ -149,7 +155,7 @@ TEST_F(Opening, AViewOverOneTableIsUpdatedThroughItsTable)
     bar().DeleteBtn(ControlBar::BtnErase).userClick();
     EXPECT_EQ(boxTexts().size(), 1u) << boxTexts().back(); // the Erase question only
     EXPECT_EQ(db.rows("SELECT Name, City FROM Clients ORDER BY ID"),
-              (std::vector<std::string>{"Adams|Oslo", "Clarkson|Bern"}));
+              (std::vector<std::string>{"Adams|Oslo", "Clarkson|Bern", "Dahl|Rome"}));
 }
 
 // A view the engine cannot write through is browsed only: no command is offered that would

@@ -228,9 +228,9 @@ public:
     TableMode Mode() const { return mode_; }
     // Whether the guard of a move holds now.
     bool guardHolds(TableGuard guard);
-    // In builds with checks: the window invariant (the current record inside the window, the
-    // window inside the record set, the list enabled only with an open record set). Returns the
-    // first broken rule, or "" when all hold; debug builds assert it after every action.
+    // The window invariant (the current record inside the window, the window inside the record
+    // set, the list enabled only with an open record set): the first broken rule, or "" when
+    // all hold. Debug builds check it after every action and opening (on standard error).
     std::string invariantBroken();
 
     // Life cycle.

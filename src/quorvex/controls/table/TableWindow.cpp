@@ -18,6 +18,7 @@
 #include "quorvex/controls/table/TableInternal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace qvkm {
@@ -512,11 +513,13 @@ std::string Table::invariantBroken()
     return {};
 }
 
+// Debug builds report a broken invariant on the standard error stream (a box would change what
+// the person and the tests see); tests assert invariantBroken() themselves.
 void Table::checkInvariant()
 {
-#ifndef NDEBUG
+#if !defined(NDEBUG) || defined(QV_TABLE_INVARIANT)
     if (const std::string broken = invariantBroken(); !broken.empty())
-        ShowDesignError("Integrity Error: " + broken);
+        std::fprintf(stderr, "Table %s: invariant broken: %s\n", ControlTitle(extender()).c_str(), broken.c_str());
 #endif
 }
 
