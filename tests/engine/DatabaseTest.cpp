@@ -265,10 +265,14 @@ TEST_F(DatabaseTest, TablesOfOtherToolsGetSensibleTypeCodes)
         EXPECT_EQ(f->Size(), c.size);
     }
     auto nw = dbs["northwind.db"];
-    // A view opens as a read-only snapshot; a row of a typed table reads in its types.
+    // A view that reads one table by its field names is updatable through that table; a view
+    // over a join opens as a read-only snapshot. A row of a typed table reads in its types.
     auto view = nw->OpenRecordset("[Current Product List]");
     EXPECT_GT(view->RecordCount(), 0);
-    EXPECT_FALSE(view->Updatable());
+    EXPECT_TRUE(view->Updatable());
+    auto joined = nw->OpenRecordset("[Alphabetical list of products]");
+    EXPECT_GT(joined->RecordCount(), 0);
+    EXPECT_FALSE(joined->Updatable());
     auto emp = nw->OpenRecordset("SELECT * FROM Employees ORDER BY EmployeeID");
     EXPECT_EQ(emp->Fields("BirthDate")->Value().type(), VarType::Date);
     EXPECT_EQ(emp->Fields("EmployeeID")->Value().type(), VarType::Long);

@@ -38,6 +38,8 @@ public:
     void Refresh();
     std::shared_ptr<qvkm::Recordset> Recordset() const { return recordset_; }
     std::shared_ptr<qvkm::Database> Database() const { return database_; }
+    // Closes the record set (the database stays open); Recordset() is empty afterwards.
+    void CloseRecordset() { release(); }
     // The record set, or error 91 when none is open.
     qvkm::Recordset& requireRecordset() const;
 

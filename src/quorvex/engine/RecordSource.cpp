@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 
 namespace qvkm {
 
@@ -80,6 +81,77 @@ RecordSource tableSource(SqliteConnection& c, const std::string& table, const st
     return r;
 }
 
+// A view that reads one table by its plain field names (SELECT a, b FROM t WHERE ...) is
+// served by that table, as a desktop database updates such a query: a keyset over the table's
+// rowids under the view's condition. Anything else (joins, expressions, aliases, a column list
+// of the view's own, a condition this reading does not give the same rows for) stays a
+// read-only snapshot: nullptr.
+std::unique_ptr<RecordSource> viewOverOneTable(SqliteConnection& c, const std::string& view)
+{
+    std::string text;
+    {
+        auto s = c.prepare("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?1");
+        s->bindAll({view});
+        if (!s->step())
+            return nullptr;
+        text = std::get<std::string>(s->column(0));
+    }
+    // CREATE [TEMP] VIEW [IF NOT EXISTS] name AS select: the select starts after the first AS
+    // that follows the name; a view with a column list of its own renames fields.
+    const std::string upper = text::upper(text);
+    std::size_t i = upper.find("VIEW");
+    if (i == std::string::npos)
+        return nullptr;
+    i += 4;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (upper.compare(i, 13, "IF NOT EXISTS") == 0) {
+        i += 13;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+    }
+    // The name: quoted ("..", [..], `..`) or a plain word.
+    if (i < text.size() && (text[i] == '"' || text[i] == '[' || text[i] == '`')) {
+        const char close = text[i] == '[' ? ']' : text[i];
+        const std::size_t end = text.find(close, i + 1);
+        if (end == std::string::npos)
+            return nullptr;
+        i = end + 1;
+    } else {
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '(')
+            ++i;
+    }
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (upper.compare(i, 2, "AS") != 0 || i + 2 >= text.size() || !std::isspace(static_cast<unsigned char>(text[i + 2])))
+        return nullptr;
+    const std::string select = text::trim(text.substr(i + 2));
+    try {
+        const Translation tr = SqlDialect::translate(select);
+        std::string table;
+        if (tr.kind != StatementKind::Select || !tr.shape.simple || !c.tableExists(tr.shape.table, &table) ||
+            !hasRowid(c, table))
+            return nullptr;
+        auto r = std::make_unique<RecordSource>(tableSource(c, table, tr.shape.columns));
+        r->where = tr.shape.where;
+        r->orderBy = tr.shape.orderBy;
+        // The condition as read here must give exactly the view's rows.
+        SqlText count{"SELECT COUNT(*) FROM " + r->from, {}};
+        if (!r->where.empty()) {
+            count.append(" WHERE ");
+            count.append(r->where);
+        }
+        auto ours = c.prepare(count.sql);
+        ours->bindAll(count.params);
+        auto theirs = c.prepare("SELECT COUNT(*) FROM " + q(view));
+        if (!ours->step() || !theirs->step() || ours->columnInt64(0) != theirs->columnInt64(0))
+            return nullptr;
+        return r;
+    } catch (const Error&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 RecordSource RecordSource::open(const std::shared_ptr<SqliteConnection>& c, const std::string& source, int type)
@@ -106,6 +178,41 @@ RecordSource RecordSource::open(const std::shared_ptr<SqliteConnection>& c, cons
             r.orderBy = tr.shape.orderBy;
             return r;
         }
+        // A plain read of a view that reads one table: through that table, narrowed further.
+        if (type != dbOpenSnapshot && tr.shape.simple && !c->readOnly() && c->viewExists(tr.shape.table, &table))
+            if (auto base = viewOverOneTable(*c, table)) {
+                bool plain = true;
+                if (!tr.shape.columns.empty()) {
+                    std::vector<ColumnInfo> only;
+                    for (const auto& name : tr.shape.columns) {
+                        auto it = std::find_if(base->columns.begin(), base->columns.end(), [&](const ColumnInfo& ci) {
+                            return text::equalsNoCase(ci.name, name);
+                        });
+                        if (it == base->columns.end())
+                            plain = false;
+                        else
+                            only.push_back(*it);
+                    }
+                    base->columns = std::move(only);
+                }
+                if (plain) {
+                    if (!tr.shape.where.empty()) {
+                        if (base->where.empty()) {
+                            base->where = tr.shape.where;
+                        } else {
+                            SqlText both{"(", {}};
+                            both.append(base->where);
+                            both.append(std::string_view(") AND ("));
+                            both.append(tr.shape.where);
+                            both.append(std::string_view(")"));
+                            base->where = std::move(both);
+                        }
+                    }
+                    if (!tr.shape.orderBy.empty())
+                        base->orderBy = tr.shape.orderBy;
+                    return std::move(*base);
+                }
+            }
         return materialise(c, tr.text, tr.fromBegin, tr.fromEnd);
     }
     std::string name = s;
@@ -121,6 +228,9 @@ RecordSource RecordSource::open(const std::shared_ptr<SqliteConnection>& c, cons
     if (c->viewExists(name, &stored)) {
         if (type == dbOpenTable)
             raise(err::InvalidOperation, fmt::format("'{}' is a query; a table-type record set opens a table.", stored));
+        if (type != dbOpenSnapshot && !c->readOnly())
+            if (auto base = viewOverOneTable(*c, stored))
+                return std::move(*base);
         return materialise(c, SqlText{"SELECT * FROM " + q(stored), {}});
     }
     if (type == dbOpenTable)

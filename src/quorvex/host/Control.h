@@ -45,6 +45,20 @@ public:
     virtual void Show() {}
     virtual void Terminate() {}
 
+    // The focus rule of the form: when `lost`, one of this control's widgets, has the focus and
+    // can no longer take it (the control hid or disabled it), the form asks the control where
+    // the focus goes. Return true to decide: `next` is the widget that takes it, or nullptr to
+    // leave the form with no focused control for now. Return false (the default) for the
+    // form's own rule: the next widget in tab order. Controls that act on other controls of
+    // the form (a command bar and its Tables) decide, so that the focus never hands the
+    // person's work to another control by accident.
+    virtual bool focusSuccessor(Widget& lost, Widget*& next)
+    {
+        (void)lost;
+        (void)next;
+        return false;
+    }
+
     // The kind's persisted properties (PropertySchema.h); nullptr for a kind without any.
     virtual const PropertySchema* propertySchema() const { return nullptr; }
 

@@ -1,6 +1,7 @@
 #include "quorvex/host/Form.h"
 
 #include "quorvex/base/Error.h"
+#include "quorvex/host/AccessKeys.h"
 #include "quorvex/host/Control.h"
 #include "quorvex/host/ControlName.h"
 #include "quorvex/host/Extender.h"
@@ -212,6 +213,10 @@ void Form::userKey(int keyCode, int shift)
         focusNext((shift & key::ShiftMask) != 0);
         return;
     }
+    // Alt+letter: an access key of the form before the focused widget sees the key.
+    if ((shift & key::AltMask) && ((keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9')) &&
+        AccessKeys::pressOnForm(*this, keyCode))
+        return;
     if (focused_)
         focused_->userKey(keyCode, shift);
 }
@@ -312,14 +317,44 @@ void Form::propertyChanged(Extender& control, const std::string& property)
 
 void Form::focusabilityChanged()
 {
-    if (!focused_ || focused_->canReceiveFocus())
+    if (!focused_ || focused_ == held_ || focused_->canReceiveFocus())
         return;
     Widget* lost = focused_;
-    focusNext();
-    if (focused_ == lost) { // nothing else can take the focus
-        focused_ = nullptr;
-        if (lost->hasFocus())
-            lost->notifyLostFocus();
+    Widget* next = nullptr;
+    Control* owner = lost->owner();
+    if (owner && owner->focusSuccessor(*lost, next)) {
+        if (next && next != lost && next->canReceiveFocus()) {
+            focusWidget(*next);
+            return;
+        }
+        next = nullptr;
+    } else {
+        focusNext();
+        if (focused_ != lost)
+            return;
+    }
+    // Nothing (else) is to take the focus.
+    focused_ = nullptr;
+    if (lost->hasFocus())
+        lost->notifyLostFocus();
+}
+
+Form::FocusHold::FocusHold(Form& form, Widget& w) : form_(form), saved_(form.held_)
+{
+    if (form_.focused_ == &w)
+        form_.held_ = &w;
+}
+
+Form::FocusHold::~FocusHold()
+{
+    const bool held = form_.held_ != saved_;
+    form_.held_ = saved_;
+    if (!held)
+        return;
+    try {
+        form_.focusabilityChanged();
+    } catch (...) {
+        // A focus handler's failure has nobody to go to from a destructor; the focus stays.
     }
 }
 

@@ -120,8 +120,25 @@ public:
     void propertyChanged(Extender& control, const std::string& property);
 
     // Called by the extender and the widgets when visibility or enabling changes, so that a
-    // focused widget that can no longer take the focus loses it.
+    // focused widget that can no longer take the focus loses it: the control that owns it
+    // names the successor (Control::focusSuccessor), otherwise the next widget in tab order
+    // takes it.
     void focusabilityChanged();
+
+    // Keeps the focus on a widget its control hides or disables for a moment (a list laid out
+    // again): while the hold lasts the widget keeps the focus and nobody is told; when it ends
+    // and the widget still cannot take the focus, the focus rule above runs.
+    class FocusHold {
+    public:
+        FocusHold(Form& form, Widget& w);
+        ~FocusHold();
+        FocusHold(const FocusHold&) = delete;
+        FocusHold& operator=(const FocusHold&) = delete;
+
+    private:
+        Form& form_;
+        Widget* saved_;
+    };
     void widgetDestroyed(Widget& w);
 
 private:
@@ -134,6 +151,7 @@ private:
     std::vector<std::unique_ptr<Extender>> extenders_;
     ParentControls controls_;
     Widget* focused_ = nullptr;
+    Widget* held_ = nullptr;
     std::map<std::pair<std::string, std::string>, std::vector<EventHandler>> handlers_;
     EventHandler observer_;
     std::function<void(Extender&, const std::string&)> propertyObserver_;

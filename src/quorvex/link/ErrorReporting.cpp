@@ -18,24 +18,29 @@ void setConfigErrorInstance(std::int64_t v) { g_configErrorInstance = v; }
 bool configErrorReported() { return g_configErrorInstance == Host::current().hInstance(); }
 void markConfigErrorReported() { g_configErrorInstance = Host::current().hInstance(); }
 
+void ShowConfigurationError(const std::string& text, const std::string& code)
+{
+    Host& host = Host::current();
+    host.doEvents();
+    MessageBoxRequest box;
+    box.text = text + "\n\nClick 'OK' for more instructions";
+    box.style = mb::OKCancel | mb::Exclamation;
+    if (host.messageBox(box) == mb::OK) {
+        // The viewer gets its arguments one by one; nothing passes through a shell, so a
+        // topic code can never become part of a command.
+        const std::string viewer = host.appPath().empty() ? std::string(kHelpViewerProgram)
+                                                          : AddBackslash(host.appPath()) + kHelpViewerProgram;
+        host.startProgram(viewer, {"-I", code, "-W", kHelpWindowName, kHelpFileName});
+    }
+    host.doEvents();
+}
+
 void RaiseConfigurationError(const std::string& text, const std::string& code)
 {
     Host& host = Host::current();
     if (g_configErrorInstance != host.hInstance()) {
         g_configErrorInstance = host.hInstance();
-        host.doEvents();
-        MessageBoxRequest box;
-        box.text = text + "\n\nClick 'OK' for more instructions";
-        box.style = mb::OKCancel | mb::Exclamation;
-        if (host.messageBox(box) == mb::OK) {
-            // The viewer gets its arguments one by one; nothing passes through a shell, so a
-            // topic code can never become part of a command.
-            const std::string viewer = host.appPath().empty()
-                                           ? std::string(kHelpViewerProgram)
-                                           : AddBackslash(host.appPath()) + kHelpViewerProgram;
-            host.startProgram(viewer, {"-I", code, "-W", kHelpWindowName, kHelpFileName});
-        }
-        host.doEvents();
+        ShowConfigurationError(text, code);
         throw Error(err::ConfigurationError, kConfigErrorDescription);
     }
     throw Error(err::ConfigurationError);

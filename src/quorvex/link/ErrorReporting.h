@@ -32,6 +32,10 @@ void markConfigErrorReported();
 // `code`, and raises error 32767. If the help viewer cannot be started, that failure is raised
 // instead.
 [[noreturn]] void RaiseConfigurationError(const std::string& text, const std::string& code);
+// The same warning and help offer, shown whether or not one was shown before in this
+// application instance; raises nothing. For a failure the person must hear about although an
+// earlier configuration error was shown (a record source that fails to open again).
+void ShowConfigurationError(const std::string& text, const std::string& code);
 // name: the link property's value; title: the ControlTitle of the control whose link failed.
 [[noreturn]] void ReportControlBarLinkError(const std::string& name, const std::string& title);
 [[noreturn]] void ReportTableLinkError(const std::string& name, const std::string& title);

@@ -1,5 +1,7 @@
 #include "quorvex/qt/FormView.h"
 
+#include "quorvex/host/AccessKeys.h"
+
 #include "quorvex/base/Error.h"
 #include "quorvex/host/CheckBox.h"
 #include "quorvex/host/CommandButton.h"
@@ -81,31 +83,10 @@ void FormView::flush()
 
 bool FormView::accessKey(int letter)
 {
-    // In container order, as the desktop looks for the first control with that access key.
-    for (int i = 0; i < form_.count(); ++i) {
-        Extender& e = form_.item(i);
-        for (Widget* w : e.object().widgets()) {
-            if (clickByAccessKey(*w, letter))
-                return true;
-            if (isLabelWithAccessKey(*w, letter) && e.Visible()) {
-                // A label's access key moves the focus to the next control in tab order.
-                const int after = e.TabIndex();
-                Widget* target = nullptr;
-                int best = 0;
-                for (Widget* t : form_.tabOrder()) {
-                    const int ti = t->owner()->extender().TabIndex();
-                    if (ti > after && t->canReceiveFocus() && (!target || ti < best)) {
-                        target = t;
-                        best = ti;
-                    }
-                }
-                if (target)
-                    run([this, target] { form_.focusWidget(*target); });
-                return true;
-            }
-        }
-    }
-    return false;
+    // The form model owns its access keys; the view only forwards the key.
+    bool used = false;
+    run([&] { used = AccessKeys::pressOnForm(form_, letter); });
+    return used;
 }
 
 bool FormView::keyPress(const QKeyEvent& e)

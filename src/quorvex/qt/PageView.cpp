@@ -1,5 +1,7 @@
 #include "quorvex/qt/PageView.h"
 
+#include "quorvex/host/AccessKeys.h"
+
 #include "quorvex/design/PropertyPage.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/host/CheckBox.h"
@@ -74,48 +76,26 @@ void PageView::flush()
 
 void PageView::focusNext(bool backwards)
 {
-    const auto& order = page_.widgets();
-    const auto n = static_cast<long>(order.size());
-    if (n == 0)
-        return;
-    long start = -1;
-    if (const Widget* f = page_.focusedWidget()) {
-        const auto it = std::find(order.begin(), order.end(), f);
-        if (it != order.end())
-            start = it - order.begin();
-    }
-    if (start < 0)
-        start = backwards ? 0 : n - 1;
-    for (long k = 1; k <= n; ++k) {
-        const long i = ((backwards ? start - k : start + k) % n + n) % n;
-        Widget* w = order[static_cast<std::size_t>(i)];
-        if (takesTab(*w)) {
-            w->SetFocus();
-            return;
-        }
-    }
+    AccessKeys::nextInOrder(page_.widgets(), page_.focusedWidget(), backwards);
 }
 
 bool PageView::accessKey(int letter)
 {
-    // In page order, as the desktop looks for the first widget with that access key.
+    // The page's access keys and order are the model's (AccessKeys); the view only forwards.
     const auto& order = page_.widgets();
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        Widget* w = order[i];
-        if (clickByAccessKey(*w, letter))
-            return true;
-        if (isLabelWithAccessKey(*w, letter)) {
-            // A label's access key moves the focus to the next widget that can take it.
-            for (std::size_t j = i + 1; j < order.size(); ++j)
-                if (takesTab(*order[j])) {
-                    Widget* target = order[j];
-                    run([target] { target->SetFocus(); });
-                    break;
-                }
-            return true;
-        }
-    }
-    return false;
+    const auto afterLabel = [this](Widget& label) -> Widget* {
+        const auto& ws = page_.widgets();
+        auto it = std::find(ws.begin(), ws.end(), &label);
+        for (; it != ws.end(); ++it)
+            if (*it != &label && takesTab(**it))
+                return *it;
+        return nullptr;
+    };
+    bool used = false;
+    run([&] {
+        used = AccessKeys::press(order, page_.focusedWidget(), letter, afterLabel, [](Widget& w) { w.SetFocus(); });
+    });
+    return used;
 }
 
 bool PageView::keyPress(const QKeyEvent& e)

@@ -378,6 +378,33 @@ void ControlBar::focusActiveTable()
     }
 }
 
+// A command hid its own focused button (or the sort list went away): the focus goes to the
+// active Table's list, or stays on the bar. Never to another Table: a list that gets the focus
+// activates its Table, and the bar would then act on a Table the person did not choose.
+bool ControlBar::focusSuccessor(Widget& lost, Widget*& next)
+{
+    next = nullptr;
+    if (activeTable_ >= 0 && activeTable_ < static_cast<int>(tables_.size()))
+        for (Widget* w : tables_[static_cast<std::size_t>(activeTable_)]->object().widgets())
+            if (w->TabStop() && w->canReceiveFocus()) {
+                next = w;
+                return true;
+            }
+    const auto& ws = widgets();
+    const auto n = ws.size();
+    std::size_t at = 0;
+    while (at < n && ws[at] != &lost)
+        ++at;
+    for (std::size_t k = 1; k <= n; ++k) {
+        Widget* w = ws[(at + k) % n];
+        if (w != &lost && w->TabStop() && w->canReceiveFocus()) {
+            next = w;
+            break;
+        }
+    }
+    return true;
+}
+
 void ControlBar::reportCommandError(const Error& e)
 {
     if (!e.reported())

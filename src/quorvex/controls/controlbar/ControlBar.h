@@ -71,6 +71,7 @@ public:
     const PropertySchema* propertySchema() const override { return &Schema(); }
     void Resize() override;
     void Show() override;
+    bool focusSuccessor(Widget& lost, Widget*& next) override;
 
     // Run-time state.
     const std::vector<Extender*>& Tables() const { return tables_; }

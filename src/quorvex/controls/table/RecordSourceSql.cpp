@@ -11,15 +11,12 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cmath>
 #include <vector>
 
 namespace qvkm {
 
-bool RecordSourceSql::isSelectText(const std::string& recordSource)
-{
-    return text::upper(text::left(text::trim(recordSource), 6)) == "SELECT";
-}
 
 std::string RecordSourceSql::ComposeSql(const std::string& recordSource, const std::string& orderCriterion)
 {
@@ -239,6 +236,30 @@ std::vector<Token> tokenize(const std::string& s)
 }
 
 } // namespace
+
+// A record source is SQL by its grammar, not by its first six letters: the word SELECT on its
+// own, followed by a FROM clause at any depth. A table called "Selections" or "Select Items"
+// is a name. A text the tokens cannot even be read from (an open quote) but that starts with
+// the word SELECT is SQL, so that the engine says what is wrong with it.
+bool RecordSourceSql::isSelectText(const std::string& recordSource)
+{
+    const std::string s = text::trim(recordSource);
+    if (text::upper(text::left(s, 6)) != "SELECT")
+        return false;
+    if (s.size() > 6) {
+        const auto next = static_cast<unsigned char>(s[6]);
+        if (std::isalnum(next) || next == '_' || next == '.' || next >= 0x80)
+            return false; // a longer word: Selections, Select_1
+    }
+    try {
+        for (const Token& t : tokenize(s))
+            if (t.kind == Tk::Word && t.upper == "FROM")
+                return true;
+        return false;
+    } catch (const Error&) {
+        return true;
+    }
+}
 
 std::string RecordSourceSql::EraseStatement(const std::string& recordSource, const std::string& orderCriterion)
 {

@@ -11,9 +11,11 @@ class Recordset;
 class RecordSourceSql {
 public:
     // The SELECT the data source opens: the record source itself when it is a SELECT text
-    // (leading blanks and letter case do not matter), otherwise SELECT * FROM [name]; then
-    // " ORDER BY " + criterion when one is given.
+    // (isSelectText), otherwise SELECT * FROM [name]; then " ORDER BY " + criterion when one
+    // is given.
     static std::string ComposeSql(const std::string& recordSource, const std::string& orderCriterion);
+    // SQL by its grammar: the word SELECT (any letter case, leading blanks allowed) with a FROM
+    // clause. A name that merely starts with "Select" ("Selections") is a name.
     static bool isSelectText(const std::string& recordSource);
 
     // A criterion made of every field of the record set's current record ("" when there is no

@@ -19,6 +19,142 @@
 
 namespace qvkm {
 
+// ---------------------------------------------------------------------------------------------
+// The Table's state machine.
+//
+// The four states the command bar sees (QVCurrentState: inactive, browse, add, edit) are split
+// where the Table behaves differently: an inactive Table is disabled while another Table of its
+// bar adds or edits, and adding or editing has a change pending (list disabled, Save and Cancel
+// on the bar) or not.
+enum class TableMode : std::uint8_t {
+    Inactive,          // another Table of the bar is active, or none was activated yet
+    InactiveDisabled,  // inactive while another Table adds or edits: takes no input
+    Browse,            // the active Table; the person moves through the records
+    Add,               // composing a new record, nothing typed since the last Save/Cancel
+    AddChanged,        // composing a new record with a change pending
+    Edit,              // changing the current record, nothing typed since the last Save/Cancel
+    EditChanged,       // changing the current record with a change pending
+};
+inline constexpr int kTableModeCount = 7;
+
+// What happens to a Table: the bar's commands (QVAction codes), a column's first change, and
+// activation by a person's move into the Table.
+enum class TableEvent : std::uint8_t { Activate, Deactivate, Add, Edit, Changed, Save, Cancel, Done, Delete, Recall, Erase };
+inline constexpr int kTableEventCount = 11;
+
+// What must hold for a move to be made; when it does not, the event is refused: the mode and
+// the bar stay as they are, and nothing is written.
+enum class TableGuard : std::uint8_t {
+    None,
+    CanAdd,    // the record source is open and can be written, and adding is enabled
+    CanEdit,   // as CanAdd for editing, and there is a current record
+    HasRecord, // the record source is open and has a current record
+    IsOpen,    // the record source is open
+};
+
+// What the command bar shows after the move, when this Table is the active one.
+enum class BarShows : std::uint8_t {
+    Unchanged,  // the bar keeps what it shows (another Table or the bar itself decides)
+    StateFlags, // the browse buttons of the current record (StateFlags)
+    Done,       // Done alone
+    SaveCancel, // Save and Cancel
+};
+
+struct TableTransition {
+    TableMode from;
+    TableEvent event;
+    TableGuard guard;
+    TableMode to;
+    BarShows bar;
+    int designError; // > 0: the event arrived in a state where it makes no sense ("Design error N")
+};
+
+// Every move of the Table, written once. A (mode, event) pair that is not listed leaves the
+// mode and the bar as they are and shows the design error of the event (designErrorOf).
+inline constexpr TableTransition kTableTransitions[] = {
+    // from                          event                  guard                  to                          bar                   error
+    {TableMode::Inactive,         TableEvent::Activate,   TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 0},
+    {TableMode::Inactive,         TableEvent::Deactivate, TableGuard::None,      TableMode::Inactive,         BarShows::Unchanged,  1},
+    {TableMode::Inactive,         TableEvent::Add,        TableGuard::None,      TableMode::InactiveDisabled, BarShows::Unchanged,  0},
+    {TableMode::Inactive,         TableEvent::Edit,       TableGuard::None,      TableMode::InactiveDisabled, BarShows::Unchanged,  0},
+    {TableMode::Inactive,         TableEvent::Done,       TableGuard::None,      TableMode::Inactive,         BarShows::Unchanged,  0},
+    {TableMode::InactiveDisabled, TableEvent::Deactivate, TableGuard::None,      TableMode::InactiveDisabled, BarShows::Unchanged,  1},
+    {TableMode::InactiveDisabled, TableEvent::Add,        TableGuard::None,      TableMode::InactiveDisabled, BarShows::Unchanged,  0},
+    {TableMode::InactiveDisabled, TableEvent::Edit,       TableGuard::None,      TableMode::InactiveDisabled, BarShows::Unchanged,  0},
+    {TableMode::InactiveDisabled, TableEvent::Done,       TableGuard::None,      TableMode::Inactive,         BarShows::Unchanged,  0},
+    {TableMode::Browse,           TableEvent::Activate,   TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 0},
+    {TableMode::Browse,           TableEvent::Deactivate, TableGuard::None,      TableMode::Inactive,         BarShows::Unchanged,  0},
+    {TableMode::Browse,           TableEvent::Add,        TableGuard::CanAdd,    TableMode::Add,              BarShows::Done,       0},
+    {TableMode::Browse,           TableEvent::Edit,       TableGuard::CanEdit,   TableMode::Edit,             BarShows::Done,       0},
+    {TableMode::Browse,           TableEvent::Done,       TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 4},
+    {TableMode::Browse,           TableEvent::Delete,     TableGuard::HasRecord, TableMode::Browse,           BarShows::StateFlags, 0},
+    {TableMode::Browse,           TableEvent::Recall,     TableGuard::HasRecord, TableMode::Browse,           BarShows::StateFlags, 0},
+    {TableMode::Browse,           TableEvent::Erase,      TableGuard::IsOpen,    TableMode::Browse,           BarShows::StateFlags, 0},
+    {TableMode::Add,              TableEvent::Changed,    TableGuard::None,      TableMode::AddChanged,       BarShows::SaveCancel, 0},
+    {TableMode::Add,              TableEvent::Save,       TableGuard::IsOpen,    TableMode::Add,              BarShows::Done,       0},
+    {TableMode::Add,              TableEvent::Cancel,     TableGuard::None,      TableMode::Add,              BarShows::Done,       0},
+    {TableMode::Add,              TableEvent::Done,       TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 0},
+    {TableMode::AddChanged,       TableEvent::Changed,    TableGuard::None,      TableMode::AddChanged,       BarShows::SaveCancel, 0},
+    {TableMode::AddChanged,       TableEvent::Save,       TableGuard::IsOpen,    TableMode::Add,              BarShows::Done,       0},
+    {TableMode::AddChanged,       TableEvent::Cancel,     TableGuard::None,      TableMode::Add,              BarShows::Done,       0},
+    {TableMode::AddChanged,       TableEvent::Done,       TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 3},
+    {TableMode::Edit,             TableEvent::Changed,    TableGuard::None,      TableMode::EditChanged,      BarShows::SaveCancel, 0},
+    {TableMode::Edit,             TableEvent::Save,       TableGuard::IsOpen   , TableMode::Edit,             BarShows::Done,       0},
+    {TableMode::Edit,             TableEvent::Cancel,     TableGuard::None,      TableMode::Edit,             BarShows::Done,       0},
+    {TableMode::Edit,             TableEvent::Done,       TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 0},
+    {TableMode::EditChanged,      TableEvent::Changed,    TableGuard::None,      TableMode::EditChanged,      BarShows::SaveCancel, 0},
+    {TableMode::EditChanged,      TableEvent::Save,       TableGuard::IsOpen   , TableMode::Edit,             BarShows::Done,       0},
+    {TableMode::EditChanged,      TableEvent::Cancel,     TableGuard::None,      TableMode::Edit,             BarShows::Done,       0},
+    {TableMode::EditChanged,      TableEvent::Done,       TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 3},
+};
+
+// The listed move for (mode, event), or nullptr.
+constexpr const TableTransition* findTransition(TableMode from, TableEvent event)
+{
+    for (const auto& t : kTableTransitions)
+        if (t.from == from && t.event == event)
+            return &t;
+    return nullptr;
+}
+
+// The design error an unlisted (mode, event) pair shows; 0 when it is silently ignored (a
+// person's move into a Table that is adding, editing or disabled does not activate it).
+constexpr int designErrorOf(TableEvent event)
+{
+    switch (event) {
+    case TableEvent::Deactivate: return 1;
+    case TableEvent::Add:
+    case TableEvent::Edit: return 2;
+    case TableEvent::Changed: return 5;
+    case TableEvent::Save: return 7;
+    case TableEvent::Cancel: return 6;
+    case TableEvent::Done: return 4;
+    case TableEvent::Delete:
+    case TableEvent::Recall:
+    case TableEvent::Erase: return 8;
+    case TableEvent::Activate: return 0;
+    }
+    return 0;
+}
+
+// The state the bar sees for a mode.
+constexpr std::int16_t stateOf(TableMode m)
+{
+    switch (m) {
+    case TableMode::Inactive:
+    case TableMode::InactiveDisabled: return StateInactive;
+    case TableMode::Browse: return StateBrowse;
+    case TableMode::Add:
+    case TableMode::AddChanged: return StateAdd;
+    case TableMode::Edit:
+    case TableMode::EditChanged: return StateEdit;
+    }
+    return StateInactive;
+}
+
+// The event of a QVAction code; false for a code that names none.
+bool eventOfAction(std::int16_t action, TableEvent& event);
+
 class Table : public Control, public TableLink {
 public:
     Table();
@@ -87,7 +223,15 @@ public:
     void QVSetActiveField(Extender& column) override;
     bool QVCheckFieldValid() const override { return checkFieldValid_; }
     void setQVCheckFieldValid(bool value) override { checkFieldValid_ = value; }
-    std::int16_t QVCurrentState() const override { return state_; }
+    std::int16_t QVCurrentState() const override { return stateOf(mode_); }
+    // The state in full (see TableMode).
+    TableMode Mode() const { return mode_; }
+    // Whether the guard of a move holds now.
+    bool guardHolds(TableGuard guard);
+    // The window invariant (the current record inside the window, the window inside the record
+    // set, the list enabled only with an open record set): the first broken rule, or "" when
+    // all hold. Debug builds check it after every action and opening (on standard error).
+    std::string invariantBroken();
 
     // Life cycle.
     void InitProperties() override;
@@ -98,6 +242,7 @@ public:
     const PropertySchema* propertySchema() const override { return &Schema(); }
     void Resize() override;
     void Show() override;
+    bool focusSuccessor(Widget& lost, Widget*& next) override;
 
     // Run-time links.
     Extender* LinkedControlBar() const { return linkedControlBar_; }
@@ -167,6 +312,11 @@ private:
     void RefreshColumns();
 
     // States and deletion.
+    void showOnBar(BarShows shows);
+    void closeAfterFailure();
+    [[noreturn]] void failOpening(Error& e);
+    [[noreturn]] void reportOpenFailure(const std::string& text, const std::string& code);
+    void checkInvariant();
     void SetTableEnabled(bool flag);
     void actionSave();
     bool raiseValid(const char* event);
@@ -178,6 +328,8 @@ private:
     bool FindByFindmark(const std::string& mark);
     bool currentMarked();
     void eraseMarked();
+    bool readsStoredQuery(qvkm::Database& db, const std::string& statement);
+    void eraseThroughRecords();
 
     // Several users: the record as shown is the base of every write; a record deleted
     // elsewhere is shown as deleted; a busy database asks Retry/Cancel.
@@ -211,7 +363,7 @@ private:
     std::vector<Extender*> columns_;
     int activeField_ = -1;
     bool boundsInitialised_ = false;
-    std::int16_t state_ = StateInactive;
+    TableMode mode_ = TableMode::Inactive;
     bool checkFieldValid_ = false;
     std::int16_t enabledActions_ = 0;
 

@@ -1,0 +1,291 @@
+// Soft deletion: the DEL marks, the browse flags built from them, delete, recall and erase.
+#include "quorvex/controls/table/Table.h"
+
+#include "quorvex/engine/Database.h"
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/base/Text.h"
+#include "quorvex/host/ComboBox.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/Host.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
+#include "quorvex/controls/table/RecordSourceSql.h"
+#include "quorvex/controls/table/TableInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qvkm {
+
+bool Table::currentMarked()
+{
+    return !data_.requireRecordset().Fields("DEL")->Value().isNull();
+}
+
+void Table::DetectDeleted()
+{
+    try {
+        auto clone = data_.requireRecordset().Clone();
+        clone->FindFirst("NOT DEL IS NULL");
+        deletedCount_ = clone->NoMatch() ? 0 : 1;
+        deletedCountExact_ = deletedCount_ == 0;
+        clone->Close();
+    } catch (Error& e) {
+        if (e.number() == err::UnknownNameInCriterion) {
+            delFieldPresent_ = false;
+            return;
+        }
+        if (e.number() == err::ObjectNotSet)
+            raise(err::NoDatabaseOpen, "No database is open");
+        e.setDescription(e.description() + "4 ");
+        throw;
+    }
+}
+
+int Table::MarkStateIs(int p)
+{
+    if (list_.ListCount() == 0 || currentGone())
+        return 0;
+    if (!delFieldPresent_)
+        return p == 0 ? 1 : 0;
+    return ((currentMarked() ? 8 : 0) == p) ? 1 : 0;
+}
+
+std::int16_t Table::StateFlags()
+{
+    int flags = ActionAdd;
+    if (list_.ListCount() > 0 && !currentGone())
+        flags |= ActionEdit;
+    if (deletedCount_ > 0)
+        flags |= ActionErase;
+    if (MarkStateIs(0))
+        flags |= ActionDelete;
+    if (MarkStateIs(8))
+        flags |= ActionRecall;
+    return static_cast<std::int16_t>(flags & enabledActions_);
+}
+
+void Table::CountDeleted()
+{
+    if (deletedCountExact_ || !delFieldPresent_)
+        return;
+    FlagScope quiet(trackReposition_, false);
+    Host& host = Host::current();
+    host.setMousePointer(pointer::Hourglass);
+    auto& rs = data_.requireRecordset();
+    const std::string filter = rs.Filter();
+    rs.setFilter("DEL IS NOT NULL");
+    try {
+        auto snapshot = rs.OpenRecordset(dbOpenSnapshot);
+        if (!snapshot->Eof())
+            snapshot->MoveLast();
+        deletedCount_ = static_cast<std::int32_t>(snapshot->RecordCount());
+        snapshot->Close();
+    } catch (...) {
+        rs.setFilter(filter);
+        host.setMousePointer(pointer::Default);
+        throw;
+    }
+    deletedCountExact_ = true;
+    rs.setFilter(filter);
+    host.setMousePointer(pointer::Default);
+}
+
+bool Table::DeletionValid(int p)
+{
+    if (list_.ListCount() == 0 || currentGone())
+        return false;
+    if (p == 0 && !delFieldPresent_)
+        return false;
+    bool ok = true;
+    if (delFieldPresent_)
+        ok = !currentMarked() == (p == 8);
+    if (!ok)
+        return true;
+    return raiseValid(p == 8 ? "ValidDelete" : "ValidRecall");
+}
+
+void Table::MarkRecord(int p)
+{
+    if (list_.ListCount() == 0)
+        return;
+    CountDeleted();
+    int delta = 0;
+    auto& rs = data_.requireRecordset();
+    // The record marked or deleted must be the one the person sees: its identity is checked
+    // against the record as shown. Another user's change to it is not overwritten.
+    const auto refused = [&](Error& e) {
+        if (rs.EditMode() != 0)
+            rs.CancelUpdate();
+        if (e.number() != err::RecordDeleted && e.number() != err::WriteConflict)
+            throw;
+        if (!e.reported()) {
+            MessageBoxRequest box;
+            box.text = e.number() == err::WriteConflict
+                           ? "Another user changed the record " + recordName() +
+                                 " since you read it. It is now shown as stored; nothing was changed."
+                           : e.description();
+            box.style = mb::OKOnly | mb::Exclamation;
+            box.title = ControlTitle(extender());
+            Host::current().messageBox(box);
+        }
+        showCurrentAsStored();
+        RefreshColumns();
+    };
+    if (delFieldPresent_) {
+        try {
+            whileBusyRetry([&] {
+                if (shown_.empty() || shown_.key != rs.Version().key)
+                    shown_ = rs.Version();
+                rs.Edit(shown_);
+                rs.Fields("DEL")->setValue(p == 8 ? Variant("*") : Variant::null());
+                rs.Update(UpdateCheck::Identity);
+            });
+        } catch (Error& e) {
+            refused(e);
+            return;
+        } catch (...) {
+            if (rs.EditMode() != 0)
+                rs.CancelUpdate();
+            throw;
+        }
+        delta = p == 8 ? 1 : -1;
+        showCurrentAsStored();
+    } else {
+        MessageBoxRequest box;
+        box.text = "You are close to delete record. If answer Yes you will not be able to undo it.";
+        box.style = mb::YesNo | mb::Information;
+        if (Host::current().messageBox(box) == mb::Yes) {
+            try {
+                whileBusyRetry([&] { rs.Delete(); });
+            } catch (Error& e) {
+                refused(e);
+                return;
+            }
+            Reload();
+            return;
+        }
+    }
+    deletedCount_ += delta;
+    const int row = list_.ListIndex();
+    if (row >= 0)
+        list_.setList(row, BuildRow());
+}
+
+void Table::iT_DeletionAction(std::int16_t action)
+{
+    switch (action) {
+    case ActionDelete:
+        MarkRecord(8);
+        Repositioned();
+        break;
+    case ActionRecall:
+        MarkRecord(0);
+        Repositioned();
+        break;
+    case ActionErase:
+        if (!delFieldPresent_)
+            return;
+        eraseMarked();
+        break;
+    default:
+        ShowDesignError("Design error. Subroutine 'iT_DeletionAction'");
+    }
+}
+
+// The question named a count; other users may have marked or recalled records since. The count
+// is taken again inside the transaction that erases, and a different count is asked about
+// again, so the number the person agreed to is the number erased.
+void Table::eraseMarked()
+{
+    const std::size_t i = static_cast<std::size_t>(orderIndex_);
+    const std::string statement =
+        RecordSourceSql::EraseStatement(recordSource_, i < orders_.size() ? orders_[i].second : std::string());
+    auto db = data_.Database();
+    if (!db)
+        raise(err::ObjectNotSet, "No database is open");
+    for (;;) {
+        bool erased = false;
+        whileBusyRetry([&] {
+            db->BeginTrans();
+            try {
+                deletedCountExact_ = false;
+                CountDeleted();
+                if (eraseAsked_ < 0 || deletedCount_ == eraseAsked_) {
+                    if (readsStoredQuery(*db, statement))
+                        eraseThroughRecords();
+                    else
+                        db->Execute(statement);
+                    erased = true;
+                }
+                if (erased)
+                    db->CommitTrans();
+                else
+                    db->Rollback();
+            } catch (...) {
+                if (db->TransactionDepth() > 0)
+                    db->Rollback();
+                throw;
+            }
+        });
+        if (erased || deletedCount_ == 0)
+            break;
+        eraseAsked_ = deletedCount_;
+        MessageBoxRequest box;
+        box.text = "Other users have changed the deletion marks. Do You want to remove all " +
+                   std::to_string(deletedCount_) + " deleted records from Data Base?";
+        box.style = mb::YesNo | mb::Question;
+        if (Host::current().messageBox(box) != mb::Yes)
+            break;
+    }
+    eraseAsked_ = -1;
+    Refresh();
+}
+
+// A stored query (a view) cannot be deleted from; when the record source reads one that the
+// engine writes through to its table, the marked records are erased through the record set.
+bool Table::readsStoredQuery(qvkm::Database& db, const std::string& statement)
+{
+    const std::string head = "DELETE * FROM ";
+    if (statement.rfind(head, 0) != 0)
+        return false;
+    const std::size_t end = statement.find(" WHERE ", head.size());
+    std::string name = statement.substr(head.size(), end == std::string::npos ? std::string::npos : end - head.size());
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    try {
+        (void)db.QueryDefs()->Item(name);
+    } catch (const Error&) {
+        return false;
+    }
+    auto rs = data_.Recordset();
+    if (!rs || !rs->Updatable())
+        raise(err::InvalidProcedureCall, "The marked records cannot be erased: the record source is read-only");
+    return true;
+}
+
+void Table::eraseThroughRecords()
+{
+    auto& rs = data_.requireRecordset();
+    const std::string filter = rs.Filter();
+    rs.setFilter("DEL IS NOT NULL");
+    std::shared_ptr<qvkm::Recordset> marked;
+    try {
+        marked = rs.OpenRecordset(dbOpenDynaset);
+    } catch (...) {
+        rs.setFilter(filter);
+        throw;
+    }
+    rs.setFilter(filter);
+    while (!marked->Eof()) {
+        marked->Delete();
+        marked->MoveNext();
+    }
+    marked->Close();
+}
+
+} // namespace qvkm

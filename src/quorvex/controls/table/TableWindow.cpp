@@ -1,0 +1,608 @@
+// The browse window: opening the record source, the window of rows the list shows, paging
+// by keys, clicks and the scroll bar, following the data source, and the passes over the columns.
+#include "quorvex/controls/table/Table.h"
+
+#include "quorvex/engine/Database.h"
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/link/ErrorReporting.h"
+#include "quorvex/base/Text.h"
+#include "quorvex/host/ComboBox.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/Host.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/PropertyBag.h"
+#include "quorvex/host/PropertySchema.h"
+#include "quorvex/controls/table/RecordSourceSql.h"
+#include "quorvex/controls/table/TableInternal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+
+namespace qvkm {
+
+long Table::recordCount() const
+{
+    return data_.requireRecordset().RecordCount();
+}
+
+void Table::Refresh()
+{
+    refreshDone_ = true;
+    if (!extender().Enabled())
+        return;
+    if (!boundsInitialised_)
+        BroadcastInitBounds(QVControls());
+    if (!linkedControlBar_)
+        return;
+    if (QVCurrentState() == StateAdd || QVCurrentState() == StateEdit)
+        RaiseConfigurationError("Method 'Refresh' cannot be used in ADD or EDIT mode", "REFRESH_CANNOT_BE_USED");
+    list_.setEnabled(true);
+    Host& host = Host::current();
+    const int pointer = host.mousePointer();
+    host.setMousePointer(pointer::Hourglass);
+    checkFieldValid_ = false;
+    activeField_ = -1;
+    enabledActions_ = static_cast<std::int16_t>((enableAdd_ ? ActionAdd : 0) | (enableEdit_ ? ActionEdit : 0) |
+                                                (enableDel_ ? ActionDelete : 0) |
+                                                (enableRecall_ ? ActionRecall : 0) |
+                                                (enableErase_ ? ActionErase : 0));
+    try {
+        data_.setRecordSource(ComposeSql());
+        Reload();
+        // A database or record source that cannot be written offers no command that writes.
+        auto db = data_.Database();
+        auto rs = data_.Recordset();
+        if ((db && !db->Updatable()) || (rs && !rs->Updatable()))
+            enabledActions_ = 0;
+        Repositioned();
+    } catch (Error& e) {
+        host.setMousePointer(pointer);
+        failOpening(e);
+    }
+    host.setMousePointer(pointer);
+    refreshDone_ = true;
+    checkInvariant();
+}
+
+void Table::Resize()
+{
+    // Nothing to lay out before the control is placed: whether the design-time rows are shown
+    // depends on the form.
+    if (inLayout_ || !attached())
+        return;
+    LayoutList();
+    // Before the record source is open there is no window to set up.
+    if (userMode() && boundsInitialised_ && data_.Recordset())
+        SetupScroll();
+}
+
+void Table::LayoutList()
+{
+    const bool design = !userMode();
+    if (design)
+        list_.Clear();
+    list_.Move(0, 0, Width(), 0);
+    const int h = list_.Height();
+    windowSize_ = 1;
+    if (design)
+        list_.AddItem("");
+    {
+        // The list is hidden while it grows; a focused list keeps the focus meanwhile, so that the
+        // focus never leaves for another Table (which would take the bar over).
+        Form::FocusHold hold(form(), list_);
+        list_.setVisible(false);
+        // A list that does not grow (no row height) would never fill the control.
+        while (h > 0 && Height() > list_.Height()) {
+            list_.setHeight(list_.Height() + h);
+            if (design)
+                list_.AddItem("String " + Variant(windowSize_ + 1).toStr());
+            ++windowSize_;
+        }
+        if (design)
+            list_.setList(0, "String  1 of " + Variant(static_cast<int>(windowSize_)).toStr() + " visible");
+        list_.setVisible(true);
+    }
+    {
+        FlagScope layout(inLayout_, true);
+        setHeight(list_.Height());
+    }
+    const int w = Host::current().scrollBarWidthPixels() * Host::current().twipsPerPixelX();
+    scroll_.Move(Width() - w, 0, w, Height());
+}
+
+void Table::Reload()
+{
+    LayoutList();
+    Requery();
+    trackReposition_ = true;
+    SetupScroll();
+}
+
+void Table::Requery()
+{
+    std::string mark;
+    if (auto rs = data_.Recordset())
+        mark = RecordSourceSql::GetFindmark(*rs);
+    // The data source is not listened to while it opens; it is once the record set is open
+    // and placed (not after a failure: nothing is open to follow then).
+    FlagScope quiet(trackReposition_, false);
+    data_.Refresh();
+    InitColumns();
+    DetectDeleted();
+    if (recordCount() > 0) {
+        if (mark.empty() || !FindByFindmark(mark)) {
+            data_.requireRecordset().MoveLast();
+            currentPosition_ = static_cast<std::int32_t>(recordCount() - 1);
+        }
+    }
+}
+
+void Table::MoveTo(std::int32_t p)
+{
+    FlagScope quiet(trackReposition_, false);
+    data_.requireRecordset().Move(p - currentPosition_);
+    currentPosition_ = p;
+}
+
+void Table::SetScrollPosition(std::int32_t p)
+{
+    {
+        FlagScope quiet(scrollTracking_, false);
+        // An empty record source has position -1; the bar (hidden then) keeps to its range.
+        const int v = roundHalfEven(p / static_cast<double>(scrollRatio_));
+        scroll_.setValue(std::clamp(v, scroll_.Min(), scroll_.Max()));
+    }
+    scrollTracking_ = true;
+}
+
+void Table::MoveAndScroll(std::int32_t p)
+{
+    MoveTo(p);
+    SetScrollPosition(p);
+}
+
+std::string Table::BuildRow()
+{
+    std::string row;
+    // A row deleted by another user keeps its place until the next Refresh, so positions,
+    // the window and the selection stay as they are.
+    if (currentGone())
+        return " #Deleted";
+    try {
+        if (delFieldPresent_)
+            row = currentMarked() ? "*" : " ";
+        for (Extender* c : columns_)
+            row += as<ColumnLink>(*c).QVBrowseString() + " ";
+    } catch (Error& e) {
+        if (e.number() != err::ItemNotFound) {
+            e.setDescription(e.description() + "44 ");
+            throw;
+        }
+        // No DEL field (or another missing item): no marks from now on.
+        delFieldPresent_ = false;
+        row.clear();
+        for (Extender* c : columns_)
+            row += as<ColumnLink>(*c).QVBrowseString() + " ";
+    }
+    return row;
+}
+
+bool Table::currentGone()
+{
+    auto rs = data_.Recordset();
+    return rs && !rs->Bof() && !rs->Eof() && rs->RecordGone();
+}
+
+// The current record is read again (another user may have changed it since its row was read),
+// its row and the columns show it as stored, and that is what a later write is checked against.
+void Table::showCurrentAsStored()
+{
+    shown_ = RecordVersion{};
+    auto rs = data_.Recordset();
+    if (!rs || rs->Bof() || rs->Eof() || rs->EditMode() != dbEditNone)
+        return;
+    rs->Resync();
+    if (!rs->RecordGone())
+        shown_ = rs->Version();
+    const int row = list_.ListIndex();
+    if (row >= 0 && row < list_.ListCount() && windowStart_ + row == currentPosition_) {
+        const std::string text = BuildRow();
+        if (text != list_.List(row))
+            list_.setList(row, text);
+    }
+}
+
+void Table::FillWindow(std::int32_t first, std::int32_t last)
+{
+    list_.Clear();
+    auto& rs = data_.requireRecordset();
+    if (rs.RecordCount() == 0)
+        return;
+    const Variant bookmark = rs.Bookmark();
+    const std::int32_t position = currentPosition_;
+    MoveTo(first);
+    {
+        FlagScope quiet(trackReposition_, false);
+        for (std::int32_t p = first; p <= last && !rs.Eof(); ++p) {
+            list_.AddItem(BuildRow());
+            rs.MoveNext();
+        }
+        rs.setBookmark(bookmark);
+        currentPosition_ = position;
+    }
+    CheckIntegrity();
+}
+
+void Table::ShowPosition(std::int32_t& p)
+{
+    {
+        FlagScope quiet(clickTracking_, false);
+        const std::int32_t count = static_cast<std::int32_t>(recordCount());
+        if (p > count - 1)
+            p = count - 1;
+        if (p >= windowStart_ + windowSize_) {
+            windowStart_ = p - windowSize_ + 1;
+            FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
+            list_.setListIndex(windowSize_ - 1);
+        } else if (p < windowStart_) {
+            windowStart_ = p;
+            FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
+            if (p >= 0)
+                list_.setListIndex(0);
+        } else {
+            list_.setListIndex(p - windowStart_);
+        }
+        Repositioned();
+    }
+    clickTracking_ = true;
+}
+
+void Table::SetupScroll()
+{
+    {
+        FlagScope quiet(scrollTracking_, false);
+        const long count = recordCount();
+        scroll_.setVisible(count > windowSize_);
+        const long max = std::min<long>(count - 1, 32767);
+        scroll_.setMax(static_cast<int>(std::max<long>(max, 0)));
+        scrollRatio_ = max <= 0 ? 1.0f : static_cast<float>(static_cast<double>(count - 1) / static_cast<double>(max));
+        // A one-row list gives a large change of 0, which the bar does not take: 1 then.
+        scroll_.setLargeChange(std::max(1, roundHalfEven(windowSize_ / static_cast<double>(scrollRatio_) - 1)));
+        if (windowStart_ + windowSize_ > count)
+            windowStart_ = static_cast<std::int32_t>(count - windowSize_);
+        if (windowStart_ < 0)
+            windowStart_ = 0;
+        if (windowStart_ <= currentPosition_ && currentPosition_ <= windowStart_ + windowSize_ - 1)
+            FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
+        ShowPosition(currentPosition_);
+    }
+    SetScrollPosition(currentPosition_);
+}
+
+void Table::onScrollChange()
+{
+    if (!scrollTracking_)
+        return;
+    std::int32_t p = roundHalfEven(scroll_.Value() * static_cast<double>(scrollRatio_));
+    MoveTo(p);
+    ShowPosition(p);
+    CheckIntegrity();
+}
+
+void Table::onDataReposition()
+{
+    if (!trackReposition_)
+        return;
+    auto rs = data_.Recordset();
+    if (!rs)
+        return;
+    const long pos = rs->AbsolutePosition();
+    if (pos == -1) {
+        // No current record (moved past an end): go back to the one shown.
+        FlagScope quiet(trackReposition_, false);
+        if (currentPosition_ >= 0 && currentPosition_ < rs->RecordCount())
+            rs->setAbsolutePosition(currentPosition_);
+        return;
+    }
+    currentPosition_ = static_cast<std::int32_t>(pos);
+    ShowPosition(currentPosition_);
+    SetScrollPosition(currentPosition_);
+}
+
+void Table::Repositioned()
+{
+    if (QVCurrentState() != StateAdd)
+        showCurrentAsStored();
+    RefreshColumns();
+    if (QVCurrentState() == StateBrowse && linkedControlBar_)
+        as<ControlBarLink>(*linkedControlBar_).QVTableReposition(extender(), StateFlags());
+    try {
+        RaiseEvent("TableReposition");
+    } catch (const Error&) {
+        // The form's handler failed; the Table goes on.
+    }
+}
+
+void Table::CheckIntegrity()
+{
+    const int row = list_.ListIndex();
+    if (currentPosition_ != windowStart_ + row && row > 0)
+        ShowPlainMessage("Integrity Error: RecNo " + Variant(currentPosition_).toStr() + " Offset " +
+                         Variant(windowStart_).toStr() + " Index " + std::to_string(row));
+    if (currentPosition_ < 0)
+        ShowPlainMessage("Negative RecNo " + std::to_string(currentPosition_));
+    if (row >= windowSize_)
+        ShowPlainMessage("Too Long List: ListSize " + Variant(static_cast<int>(windowSize_)).toStr() +
+                         " but index " + Variant(row).toStr());
+}
+
+void Table::InitColumns()
+{
+    columnPass([](ColumnLink& c) { c.QVInit(); });
+}
+
+void Table::ClearColumns()
+{
+    columnPass([](ColumnLink& c) { c.QVClear(); });
+}
+
+void Table::SaveColumns()
+{
+    columnPass([](ColumnLink& c) { c.QVSave(); });
+}
+
+void Table::EnableColumns(std::int16_t mode)
+{
+    columnPass([mode](ColumnLink& c) { c.QVEnable(mode); });
+}
+
+void Table::RefreshColumns()
+{
+    auto rs = data_.Recordset();
+    if (!rs || rs->Bof() || rs->Eof() || (QVCurrentState() != StateAdd && rs->RecordGone())) {
+        ClearColumns();
+        return;
+    }
+    columnPass([](ColumnLink& c) { c.QVRefresh(); });
+    if (QVCurrentState() == StateAdd)
+        RaiseEvent("ControlBarAdd");
+}
+
+void Table::onListKeyDown(int& keyCode, int shift)
+{
+    if (shift == key::AltMask || shift == (key::AltMask | key::ShiftMask))
+        return;
+    auto rs = data_.Recordset();
+    if (!rs)
+        return;
+    const std::int32_t count = static_cast<std::int32_t>(rs->RecordCount());
+    if (count <= windowSize_)
+        return;
+    const int row = list_.ListIndex();
+    const std::int32_t current = windowStart_ + row;
+    switch (keyCode) {
+    case key::Up:
+    case key::Left:
+        if (current == 0)
+            return;
+        MoveAndScroll(current - 1);
+        if (row == 0) {
+            std::int32_t p = windowStart_ - 1;
+            ShowPosition(p);
+        }
+        break;
+    case key::Down:
+    case key::Right:
+        if (current >= count - 1)
+            return;
+        MoveAndScroll(current + 1);
+        if (row == windowSize_ - 1) {
+            std::int32_t p = current + 1;
+            ShowPosition(p);
+        }
+        break;
+    case key::PageUp: {
+        if (current == 0)
+            return;
+        std::int32_t target = std::max(0, current - windowSize_);
+        MoveAndScroll(target);
+        ShowPosition(target);
+        break;
+    }
+    case key::PageDown: {
+        if (current >= count - 1)
+            return;
+        std::int32_t target = current + windowSize_ >= count ? count - 1 : current + windowSize_;
+        MoveAndScroll(target);
+        ShowPosition(target);
+        break;
+    }
+    case key::Home: {
+        if (current == 0)
+            return;
+        std::int32_t target = 0;
+        MoveAndScroll(target);
+        ShowPosition(target);
+        break;
+    }
+    case key::End: {
+        if (current >= count - 1)
+            return;
+        std::int32_t target = count - 1;
+        MoveAndScroll(target);
+        ShowPosition(target);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Table::onListKeyPress(int& keyAscii)
+{
+    if (keyAscii == key::Return)
+        onListDblClick();
+}
+
+void Table::onListClick()
+{
+    if (!clickTracking_)
+        return;
+    const int row = list_.ListIndex();
+    if (row < 0)
+        return;
+    try {
+        if (QVCurrentState() == StateInactive)
+            QVActivate();
+        MoveAndScroll(windowStart_ + row);
+        Repositioned();
+    } catch (const Error& e) {
+        ShowHandlerError(e, extender(), "1 ");
+    }
+}
+
+void Table::onListDblClick()
+{
+    try {
+        if (QVCurrentState() == StateBrowse) {
+            if (linkedControlBar_)
+                linkedControlBar_->SetFocus();
+            return;
+        }
+        for (Extender* c : columns_) {
+            try {
+                c->SetFocus();
+                return;
+            } catch (const Error&) {
+                // A hidden or disabled column does not take the focus: try the next one.
+            }
+        }
+    } catch (const Error&) {
+        // Every error of a double click is ignored.
+    }
+}
+
+void Table::onListGotFocus()
+{
+    try {
+        if (QVCurrentState() == StateInactive)
+            QVActivate();
+    } catch (const Error& e) {
+        ShowPlainMessage(e.description() + "6 ");
+    }
+}
+
+std::string Table::invariantBroken()
+{
+    auto rs = data_.Recordset();
+    if (list_.Enabled() && !rs)
+        return "the list is enabled without an open record set";
+    if (!rs)
+        return list_.ListCount() == 0 ? std::string() : "the list shows rows without an open record set";
+    const long count = rs->RecordCount();
+    if (count == 0)
+        return list_.ListCount() == 0 ? std::string() : "the list shows rows of an empty record set";
+    if (windowStart_ < 0 || windowStart_ + list_.ListCount() > count)
+        return "the window lies outside the record set";
+    if (currentPosition_ < windowStart_ || currentPosition_ >= windowStart_ + windowSize_ ||
+        currentPosition_ >= count)
+        return "the current record lies outside the window";
+    return {};
+}
+
+// Debug builds report a broken invariant on the standard error stream (a box would change what
+// the person and the tests see); tests assert invariantBroken() themselves.
+void Table::checkInvariant()
+{
+#if !defined(NDEBUG) || defined(QV_TABLE_INVARIANT)
+    if (const std::string broken = invariantBroken(); !broken.empty())
+        std::fprintf(stderr, "Table %s: invariant broken: %s\n", ControlTitle(extender()).c_str(), broken.c_str());
+#endif
+}
+
+// The record source failed to open (Refresh, a new order): whatever failed, the Table is
+// visibly closed, and the reason is told once with its help topic.
+void Table::failOpening(Error& e)
+{
+    // Whatever failed, the Table is visibly closed: nothing left of the record set that was
+    // open before, and nothing offered that needs one.
+    closeAfterFailure();
+    const std::string name = extender().Name();
+    switch (e.number()) {
+    case err::TableNotFound:
+    case err::RecordSourceNotFound:
+    case err::FromClauseSyntaxError:
+    case err::InvalidName: // not a valid table or query name: it cannot name one in the database
+        reportOpenFailure(name + ": Recordsource '" + recordSource_ + "' not found in database '" +
+                              data_.DatabaseName() + "'",
+                          "RECORDSOURCE_NOT_FOUND");
+    case err::DatabaseNotFound:
+    case err::FolderNotFound:
+    case err::FormatNotAvailable:
+        reportOpenFailure(name + ": Database '" + data_.DatabaseName() + "' not found", "DATABASE_NOT_FOUND");
+    case err::UnknownNameInStatement:
+        reportOpenFailure(name + ": Error in SQL '" + recordSource_ + "'", "ERROR_IN_SQL");
+    case err::RecordSourceNotDefined:
+        reportOpenFailure(name + ": Recordsource not defined", "RECORDSOURCE_NOT_DEFINED");
+    case err::NoDatabaseOpen:
+        reportOpenFailure(name + ": DatabaseName not defined", "DATABASE_NOT_DEFINED");
+    case err::ConfigurationError:
+        throw; // a column's binding failure, reported by the column
+    default:
+        if (e.reported())
+            throw;
+        // Any other failure of the engine is a configuration error too: the person is told
+        // what the engine said, with the help topic on opening a record source.
+        reportOpenFailure(name + ": Recordsource '" + recordSource_ + "' cannot be opened: " + e.description(),
+                          "RECORDSOURCE_CANNOT_OPEN");
+    }
+}
+
+void Table::closeAfterFailure()
+{
+    data_.CloseRecordset();
+    trackReposition_ = false;
+    scrollTracking_ = false;
+    clickTracking_ = false;
+    list_.Clear();
+    list_.setEnabled(false);
+    scroll_.setVisible(false);
+    windowStart_ = 0;
+    currentPosition_ = -1;
+    deletedCount_ = 0;
+    deletedCountExact_ = true;
+    checkFieldValid_ = false;
+    // Adding needs an open record set as much as editing does.
+    enabledActions_ = 0;
+    try {
+        ClearColumns();
+    } catch (const Error&) {
+        // A column that cannot be cleared shows what it showed; nothing can be written anyway.
+    }
+    if (mode_ == TableMode::Browse)
+        showOnBar(BarShows::StateFlags);
+}
+
+// The reason is shown once, with its help topic: as the configuration error of this
+// application instance when none was shown yet, otherwise in a box of its own. The error
+// raised to the caller is marked as shown.
+void Table::reportOpenFailure(const std::string& text, const std::string& code)
+{
+    if (!configErrorReported()) {
+        try {
+            RaiseConfigurationError(text, code);
+        } catch (Error& shown) {
+            shown.markReported();
+            throw;
+        }
+    }
+    ShowConfigurationError(text, code);
+    Error e(err::ConfigurationError, text);
+    e.markReported();
+    throw e;
+}
+
+} // namespace qvkm
