@@ -38,7 +38,8 @@ PageTable::PageTable() : PropertyPage("Selected Control")
     for (const auto& label : FormatRules::ConnectionLabels())
         cboConnect.AddItem(label);
     lblDatabaseName.setCaption("&Database name:");
-    txtDatabaseName.setEnabled(false);
+    // The name is typed or chosen with "...": a name of a database that does not exist yet is
+    // offered to be created when the page is applied.
     cmdOpenDB.setCaption("...");
     lblRecordSource.setCaption("&RecordSource:");
     cboRecordSource.setStyle(ComboBox::DropDownCombo);
@@ -197,7 +198,9 @@ void PageTable::openDatabaseDialog()
             dlgDBOpen.setFileName("");
             dlgDBOpen.setFlags(FileDialog::HideReadOnly);
             dlgDBOpen.setCancelError(true);
-            dlgDBOpen.ShowOpen();
+            // Save-style: the developer may name a database (or a table file) that does not
+            // exist yet; applying the page offers to create it.
+            dlgDBOpen.ShowSave();
         }
         cboRecordSource.Clear();
         if (c == "Access" || odbc || c == "Btrieve;" || contains(c, "Excel")) {
