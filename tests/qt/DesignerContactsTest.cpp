@@ -252,5 +252,15 @@ TEST_F(DesignerContactsTest, BuildsTheContactsFormFromNothingAndRunsIt)
               "1|Łucja|Kraków|null");
 }
 
+TEST_F(DesignerContactsTest, TheHelpMenuListsTheTopicsOfTheHelpFile)
+{
+    ASSERT_NE(window->action("HelpTopics"), nullptr);
+    ASSERT_NE(window->action("About"), nullptr);
+    const auto topics = DesignerWindow::helpTopics(std::string(QVKM_RESOURCES_DIR) + "/../help/QVKM.HLP");
+    ASSERT_GE(topics.size(), 2u);
+    EXPECT_EQ(topics[0], (std::pair<std::string, std::string>{"CONTROLBAR_NOT_DEFINED", "Table not linked with a ControlBar"}));
+    EXPECT_TRUE(DesignerWindow::helpTopics(dir.file("missing.hlp")).empty());
+}
+
 } // namespace
 } // namespace qvkm::test
