@@ -418,6 +418,21 @@ TEST_F(PageTableTest, NewDatabaseNamedInTheDialogOrTypedIsCreatedOnApply)
     }
 }
 
+TEST_F(PageTableTest, ANameTypedRelativeIsAppliedAsTheFileItNamesNow)
+{
+    const auto start = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    bind("Access", "", "");
+    PageTable& p = open();
+    p.txtDatabaseName.userType("typed.db");
+    p.cboRecordSource.setText("Contacts");
+    host.queueAnswer(mb::Yes);
+    frame->Apply();
+    std::filesystem::current_path(start);
+    EXPECT_EQ(table().DatabaseName(), dir.file("typed.db"));
+    EXPECT_EQ(Sql(dir.file("typed.db")).columns("Contacts"), (Columns{{"DEL", "VARCHAR(1)"}}));
+}
+
 TEST_F(PageTableTest, CreatingNeverLeavesAnEmptyFileNorReplacesOne)
 {
     const std::string file = dir.file("c.db");

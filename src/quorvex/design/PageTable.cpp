@@ -11,6 +11,8 @@
 #include "quorvex/host/Host.h"
 #include "quorvex/controls/table/Table.h"
 
+#include <filesystem>
+
 namespace qvkm {
 
 namespace {
@@ -391,7 +393,14 @@ void PageTable::apply()
     t.setEnableRecall(chkEnableRecall.Value() == CheckBox::Checked);
     RebuildTable();
     t.setConnect(cboConnect.Text());
-    t.setDatabaseName(txtDatabaseName.Text());
+    // A file name typed relative names the file in the current folder (where RebuildTable just
+    // looked): it is kept absolute, so that saving the form elsewhere still names that file
+    // (the document makes it relative again when the file lies below its folder).
+    std::string name = txtDatabaseName.Text();
+    if (!FormatRules::isOdbc(cboConnect.Text()) && !text::trim(name).empty() &&
+        std::filesystem::path(name).is_relative())
+        name = std::filesystem::absolute(std::filesystem::path(name)).lexically_normal().string();
+    t.setDatabaseName(name);
     t.setRecordSource(cboRecordSource.Text());
 }
 
