@@ -1,6 +1,6 @@
 // The designer in a real window: a control chosen on the palette and placed on the form with
-// the mouse, its property pages opened with the keyboard, a value typed into a page, and the
-// form saved.
+// the mouse, its property pages opened with the keyboard, the form saved, and the placing
+// undone and redone with the keys.
 #include "gui/GuiFixture.h"
 
 #include <fstream>
@@ -60,13 +60,21 @@ TEST(Designer, PlacesAControlAndOpensItsPages)
     checkScreenshot(pages, "designer-columnedit-pages");
     session().keys({"Escape"});
     EXPECT_TRUE(session().waitForWindowGone("ColumnEdit1")) << "Escape did not close the pages";
-    session().keys({"ctrl+s"});
-    EXPECT_TRUE(eventually([&] {
+    auto saved = [&] {
         std::ifstream in(form);
         std::stringstream s;
         s << in.rdbuf();
         return s.str().find("\"ColumnEdit1\"") != std::string::npos;
-    })) << "the placed control was not saved";
+    };
+    session().keys({"ctrl+s"});
+    EXPECT_TRUE(eventually(saved)) << "the placed control was not saved";
+
+    // Undone and redone with the keys, on the form (a click on its bare part gives it the keys).
+    session().click(window, 600, 380);
+    session().keys({"ctrl+z", "ctrl+s"});
+    EXPECT_TRUE(eventually([&] { return !saved(); })) << "Ctrl+Z did not undo the placing";
+    session().keys({"ctrl+shift+z", "ctrl+s"});
+    EXPECT_TRUE(eventually(saved)) << "Ctrl+Shift+Z did not redo the placing";
 }
 
 } // namespace
