@@ -8,6 +8,10 @@
 #include "quorvex/host/ControlName.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Form.h"
+#include "quorvex/host/PropertySchema.h"
+#include "quorvex/controls/table/Table.h"
+#include "quorvex/design/FormatRules.h"
+#include "quorvex/engine/DBEngine.h"
 #include "qvdesign/PropertySheet.h"
 
 #include <algorithm>
@@ -67,6 +71,8 @@ void DesignDocument::flush()
     const bool structure = pendingStructure_;
     const bool change = pendingChange_;
     pendingStructure_ = pendingChange_ = false;
+    if (change && gestureDepth_ == 0)
+        record();
     // The view is rebuilt before it redraws, so a redraw never meets a removed control.
     if (structure && onStructureChanged)
         onStructureChanged();
@@ -83,11 +89,22 @@ DesignDocument::DesignDocument(const ControlFactory& factory) : factory_(factory
     form_->setSize(9600, 6000);
     form_->setUserMode(false);
     form_->setPropertyChangedObserver([this](Extender&, const std::string&) { markDirty(); });
+    settled_ = snapshot();
+    settledJson_ = FormDocument::toJson(settled_);
 }
 
 DesignDocument::DesignDocument(const ControlFactory& factory, const FormSpec& spec, std::string path)
     : factory_(factory), form_(FormDocument::build(spec, factory, false, path)), path_(std::move(path)),
       orders_(spec.orders)
+{
+    showDesigned();
+    // Restoring raises no PropertyChanged; from here on every change counts.
+    form_->setPropertyChangedObserver([this](Extender&, const std::string&) { markDirty(); });
+    settled_ = snapshot();
+    settledJson_ = FormDocument::toJson(settled_);
+}
+
+void DesignDocument::showDesigned()
 {
     std::vector<Extender*> placed;
     for (int i = 0; i < form_->count(); ++i)
@@ -98,8 +115,6 @@ DesignDocument::DesignDocument(const ControlFactory& factory, const FormSpec& sp
         e->object().Resize();
     for (Extender* e : placed)
         e->object().Show();
-    // Restoring raises no PropertyChanged; from here on every change counts.
-    form_->setPropertyChangedObserver([this](Extender&, const std::string&) { markDirty(); });
 }
 
 // The designer works in the document's folder (relative database names resolve there), so a
@@ -109,9 +124,41 @@ std::string DesignDocument::absolutePath(const std::string& path)
     return std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
 }
 
+namespace {
+
+bool isOdbc(const PropertyBag& bag)
+{
+    const Variant connect = bag.ReadProperty("Connect", Variant(""));
+    return connect.isString() && connect.toString().size() >= 4 && text::equalsNoCase(connect.toString().substr(0, 4), "ODBC");
+}
+
+const PropertySchema* schemaOf(const ControlFactory& factory, const std::string& kind)
+{
+    return factory.schema(kind);
+}
+
+} // namespace
+
 std::unique_ptr<DesignDocument> DesignDocument::open(const std::string& path, const ControlFactory& factory)
 {
-    const FormSpec spec = FormDocument::load(path, &factory);
+    FormSpec spec = FormDocument::load(path, &factory);
+    // Database names stored relative to the document are resolved here, so the pages and the
+    // property list work with the file whatever the current folder; saving makes them
+    // relative again.
+    for (auto& c : spec.controls) {
+        const PropertySchema* schema = schemaOf(factory, c.kind);
+        if (!schema || isOdbc(c.properties))
+            continue;
+        for (const PropertySpec& p : schema->properties()) {
+            if (!p.path || !c.properties.contains(p.name))
+                continue;
+            const Variant v = c.properties.ReadProperty(p.name);
+            if (!v.isString() || v.toString().empty() || std::filesystem::path(v.toString()).is_absolute())
+                continue;
+            c.properties.WriteProperty(
+                p.name, Variant((std::filesystem::path(spec.folder) / v.toString()).lexically_normal().string()));
+        }
+    }
     return std::unique_ptr<DesignDocument>(new DesignDocument(factory, spec, absolutePath(path)));
 }
 
@@ -130,10 +177,39 @@ std::string DesignDocument::folder() const
     return std::filesystem::absolute(std::filesystem::path(path_)).parent_path().string();
 }
 
-FormSpec DesignDocument::spec() const
+FormSpec DesignDocument::snapshot() const
 {
     FormSpec s = FormDocument::capture(*form_, orders_);
     s.folder = folder();
+    return s;
+}
+
+FormSpec DesignDocument::spec() const { return path_.empty() ? snapshot() : specIn(folder()); }
+
+FormSpec DesignDocument::specIn(const std::string& folder) const
+{
+    namespace fs = std::filesystem;
+    FormSpec s = snapshot();
+    s.folder = folder;
+    const fs::path base = fs::path(folder).lexically_normal();
+    for (auto& c : s.controls) {
+        const PropertySchema* schema = schemaOf(factory_, c.kind);
+        if (!schema || isOdbc(c.properties))
+            continue;
+        for (const PropertySpec& p : schema->properties()) {
+            if (!p.path || !c.properties.contains(p.name))
+                continue;
+            const Variant v = c.properties.ReadProperty(p.name);
+            if (!v.isString() || !fs::path(v.toString()).is_absolute())
+                continue;
+            // Only a file below the document's folder is named relative to it: the folder can
+            // then be moved or shared with its databases. Others stay as they are.
+            const fs::path rel = fs::path(v.toString()).lexically_normal().lexically_relative(base);
+            if (rel.empty() || *rel.begin() == ".." || rel == ".")
+                continue;
+            c.properties.WriteProperty(p.name, Variant(rel.string()));
+        }
+    }
     return s;
 }
 
@@ -150,7 +226,7 @@ void DesignDocument::save()
 
 void DesignDocument::saveAs(const std::string& path)
 {
-    FormDocument::save(spec(), path);
+    FormDocument::save(specIn(std::filesystem::path(absolutePath(path)).parent_path().string()), path);
     path_ = absolutePath(path);
     dirty_ = false;
     pendingChange_ = true;
@@ -454,5 +530,257 @@ void DesignDocument::keepOrdersOf(const std::string& oldName, const std::string&
 }
 
 PropertySheet DesignDocument::sheet(Extender& control) { return PropertySheet(*this, control); }
+
+// ---------------------------------------------------------------------------------------------
+// Several controls at once
+
+void DesignDocument::setForAll(const std::vector<Extender*>& controls, const std::string& property,
+                               const std::string& value)
+{
+    std::vector<Extender*> having;
+    for (Extender* e : controls)
+        if (PropertySheet(*this, *e).find(property))
+            having.push_back(e);
+    if (having.empty())
+        raise(err::InvalidProcedureCall, "None of the selected controls has the property " + property);
+    Batch batch(*this);
+    for (Extender* e : having)
+        PropertySheet(*this, *e).setText(property, value);
+    changed(false); // writes that report nothing (a Table's ControlBar) count too
+    batch.commit();
+}
+
+void DesignDocument::align(const std::vector<Extender*>& controls, Edge edge)
+{
+    if (controls.size() < 2)
+        return;
+    const Extender& first = *controls.front();
+    Batch batch(*this);
+    for (std::size_t i = 1; i < controls.size(); ++i) {
+        Extender& e = *controls[i];
+        switch (edge) {
+        case Edge::Left: move(e, first.Left(), e.Top()); break;
+        case Edge::Top: move(e, e.Left(), first.Top()); break;
+        case Edge::Right: move(e, first.Left() + first.Width() - e.Width(), e.Top()); break;
+        case Edge::Bottom: move(e, e.Left(), first.Top() + first.Height() - e.Height()); break;
+        }
+    }
+    batch.commit();
+}
+
+void DesignDocument::sameSize(const std::vector<Extender*>& controls, bool width, bool height)
+{
+    if (controls.size() < 2)
+        return;
+    const int w = controls.front()->Width(), h = controls.front()->Height();
+    Batch batch(*this);
+    for (std::size_t i = 1; i < controls.size(); ++i)
+        resize(*controls[i], width ? w : controls[i]->Width(), height ? h : controls[i]->Height());
+    batch.commit();
+}
+
+namespace {
+
+// Moves the controls' entries of the snapshot to its end (front) or start, keeping their order.
+bool reorder(FormSpec& spec, const Form& form, const std::vector<Extender*>& controls, bool toFront)
+{
+    std::vector<ControlSpec> chosen, others;
+    for (int i = 0; i < form.count(); ++i) {
+        const bool isChosen = std::find(controls.begin(), controls.end(), &form.item(i)) != controls.end();
+        (isChosen ? chosen : others).push_back(spec.controls[static_cast<std::size_t>(i)]);
+    }
+    std::vector<ControlSpec> order = toFront ? others : chosen;
+    const auto& rest = toFront ? chosen : others;
+    order.insert(order.end(), rest.begin(), rest.end());
+    bool same = true;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        same = same && order[i].name == spec.controls[i].name && order[i].index == spec.controls[i].index;
+    spec.controls = std::move(order);
+    return !same;
+}
+
+} // namespace
+
+void DesignDocument::bringToFront(const std::vector<Extender*>& controls)
+{
+    FormSpec s = snapshot();
+    if (reorder(s, *form_, controls, true))
+        replaceForm(s);
+}
+
+void DesignDocument::sendToBack(const std::vector<Extender*>& controls)
+{
+    FormSpec s = snapshot();
+    if (reorder(s, *form_, controls, false))
+        replaceForm(s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Orders
+
+OrderList DesignDocument::orders(const std::string& tableName) const
+{
+    for (const auto& [name, list] : orders_)
+        if (name == tableName)
+            return list;
+    return {};
+}
+
+std::vector<std::string> DesignDocument::recordSourceFields(Extender& e)
+{
+    auto* table = dynamic_cast<Table*>(&e.object());
+    if (!table)
+        raise(err::InvalidProcedureCall, ControlTitle(e) + " is not a Table");
+    if (text::trim(table->DatabaseName()).empty() || text::trim(table->RecordSource()).empty())
+        refuse(ControlTitle(e) + " has no database or record source yet: set them on its property page first");
+    auto db = DBEngine::OpenDatabase(table->DatabaseName(), false, true, FormatRules::EngineConnect(table->Connect()));
+    auto rs = db->OpenRecordset(table->RecordSource());
+    std::vector<std::string> names;
+    auto fields = rs->Fields();
+    for (int i = 0; i < fields->Count(); ++i)
+        names.push_back(fields->Item(i)->Name());
+    rs->Close();
+    db->Close();
+    return names;
+}
+
+void DesignDocument::checkCriterion(const std::vector<std::string>& fields, const std::string& criterion)
+{
+    if (text::trim(criterion).empty())
+        refuse("An order needs a criterion: the fields to sort by");
+    std::size_t start = 0;
+    while (start <= criterion.size()) {
+        const std::size_t comma = criterion.find(',', start);
+        std::string term = text::trim(criterion.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        start = comma == std::string::npos ? criterion.size() + 1 : comma + 1;
+        // An optional direction after the name.
+        for (const char* dir : {" ASC", " DESC"}) {
+            const std::string d = dir;
+            if (term.size() > d.size() && text::equalsNoCase(term.substr(term.size() - d.size()), d)) {
+                term = text::trim(term.substr(0, term.size() - d.size()));
+                break;
+            }
+        }
+        std::string name = term;
+        if (name.size() >= 2 && ((name.front() == '[' && name.back() == ']') || (name.front() == '"' && name.back() == '"')))
+            name = name.substr(1, name.size() - 2);
+        if (name.empty())
+            refuse("The criterion '" + criterion + "' has an empty part");
+        const bool known = std::any_of(fields.begin(), fields.end(), [&](const std::string& f) { return text::equalsNoCase(f, name); });
+        if (!known)
+            refuse("The criterion '" + criterion + "' names '" + name + "', which is no field of the record source");
+    }
+}
+
+void DesignDocument::setOrders(Extender& table, const OrderList& list)
+{
+    if (table.object().kind() != "Table")
+        raise(err::InvalidProcedureCall, ControlTitle(table) + " is not a Table");
+    if (!list.empty()) {
+        const std::vector<std::string> fields = recordSourceFields(table);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto& [mnemonic, criterion] = list[i];
+            if (text::trim(mnemonic).empty())
+                refuse("Order " + std::to_string(i + 1) + " needs a name for the sort list");
+            for (std::size_t j = 0; j < i; ++j)
+                if (text::equalsNoCase(text::trim(list[j].first), text::trim(mnemonic)))
+                    refuse("The name '" + mnemonic + "' is given to two orders");
+            checkCriterion(fields, criterion);
+        }
+    }
+    const std::string name = table.Name();
+    auto it = std::find_if(orders_.begin(), orders_.end(), [&](const auto& o) { return o.first == name; });
+    if (it == orders_.end() ? list.empty() : it->second == list)
+        return;
+    if (list.empty())
+        orders_.erase(it);
+    else if (it == orders_.end())
+        orders_.emplace_back(name, list);
+    else
+        it->second = list;
+    changed(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+void DesignDocument::record()
+{
+    FormSpec now = snapshot();
+    std::string json = FormDocument::toJson(now);
+    if (json == settledJson_)
+        return;
+    undo_.push_back(std::move(settled_));
+    constexpr std::size_t kMaxSteps = 200;
+    if (undo_.size() > kMaxSteps)
+        undo_.erase(undo_.begin());
+    redo_.clear();
+    settled_ = std::move(now);
+    settledJson_ = std::move(json);
+}
+
+void DesignDocument::beginGesture() { ++gestureDepth_; }
+
+void DesignDocument::endGesture()
+{
+    if (gestureDepth_ > 0 && --gestureDepth_ == 0)
+        record();
+}
+
+void DesignDocument::replaceForm(const FormSpec& spec)
+{
+    if (onFormReplacing)
+        onFormReplacing();
+    std::unique_ptr<Form> made = FormDocument::build(spec, factory_, false, path_);
+    form_->setPropertyChangedObserver(nullptr);
+    std::swap(form_, made);
+    made.reset();
+    orders_ = spec.orders;
+    showDesigned();
+    form_->setPropertyChangedObserver([this](Extender&, const std::string&) { markDirty(); });
+    structureChanged();
+}
+
+void DesignDocument::undo()
+{
+    if (undo_.empty())
+        return;
+    FormSpec target = std::move(undo_.back());
+    undo_.pop_back();
+    FormSpec current = settled_;
+    ++gestureDepth_; // the replacement itself is no new step
+    try {
+        replaceForm(target);
+    } catch (...) {
+        --gestureDepth_;
+        undo_.push_back(std::move(target));
+        throw;
+    }
+    --gestureDepth_;
+    redo_.push_back(std::move(current));
+    settled_ = snapshot();
+    settledJson_ = FormDocument::toJson(settled_);
+}
+
+void DesignDocument::redo()
+{
+    if (redo_.empty())
+        return;
+    FormSpec target = std::move(redo_.back());
+    redo_.pop_back();
+    FormSpec current = settled_;
+    ++gestureDepth_;
+    try {
+        replaceForm(target);
+    } catch (...) {
+        --gestureDepth_;
+        redo_.push_back(std::move(target));
+        throw;
+    }
+    --gestureDepth_;
+    undo_.push_back(std::move(current));
+    settled_ = snapshot();
+    settledJson_ = FormDocument::toJson(settled_);
+}
 
 } // namespace qvkm::qvdesign

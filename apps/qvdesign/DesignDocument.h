@@ -95,6 +95,45 @@ public:
 
     // The property list of a control, read and written through its accessors.
     PropertySheet sheet(Extender& control);
+    // Writes one value to every control that has the property (the others are left alone);
+    // the change is one step of the undo stack. Error 5 when none of them has it; the first
+    // refusal of a value stops the writes and reaches the caller.
+    void setForAll(const std::vector<Extender*>& controls, const std::string& property, const std::string& text);
+
+    // Arrangement of several controls, each one undo step. align and sameSize take the first
+    // control as the one the others follow.
+    enum class Edge { Left, Top, Right, Bottom };
+    void align(const std::vector<Extender*>& controls, Edge edge);
+    void sameSize(const std::vector<Extender*>& controls, bool width, bool height);
+    // Z-order: the controls go to the end (drawn over the others) or the start of the
+    // container order, keeping their order among themselves. The form is made again: the
+    // window's pointers to controls are void afterwards (onFormReplacing tells it before).
+    void bringToFront(const std::vector<Extender*>& controls);
+    void sendToBack(const std::vector<Extender*>& controls);
+
+    // Sort orders of a Table (by its name), as the run time declares them with AddOrder.
+    OrderList orders(const std::string& tableName) const;
+    // Replaces the Table's orders. Each needs a mnemonic (unique in the list, compared without
+    // letter case) and a criterion: names of the record source's fields, each optionally
+    // followed by ASC or DESC, separated by commas ("[City], [Name] DESC"). Error 380 saying
+    // why, and nothing changes; the fields are read from the Table's database as it is now.
+    void setOrders(Extender& table, const OrderList& orders);
+    // The field names of the Table's record source (its database opened for the question).
+    static std::vector<std::string> recordSourceFields(Extender& table);
+    // Error 380 unless the criterion names only those fields as above.
+    static void checkCriterion(const std::vector<std::string>& fields, const std::string& criterion);
+
+    // Undo and redo of document changes. Every change of the form (by any path: gestures, the
+    // property list, property pages) is a step; a gesture groups the changes made between
+    // beginGesture and endGesture (a drag) into one. Undo and redo make the form again from
+    // the step: onFormReplacing is told first (drop every pointer to a control).
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    void undo();
+    void redo();
+    void beginGesture();
+    void endGesture();
+    std::function<void()> onFormReplacing;
 
     // Told after every change of the document (the designer redraws and marks the title).
     std::function<void()> onChanged;
@@ -120,6 +159,14 @@ private:
     };
 
     DesignDocument(const ControlFactory& factory, const FormSpec& spec, std::string path);
+    // The form as it is, with absolute names: what an undo step holds.
+    FormSpec snapshot() const;
+    // The document for a file in that folder: database names below it made relative.
+    FormSpec specIn(const std::string& folder) const;
+    // Makes the form again from a snapshot (undo, redo, z-order).
+    void replaceForm(const FormSpec& spec);
+    void record();
+    void showDesigned();
     static std::string absolutePath(const std::string& path);
     std::string freshName(const std::string& base) const;
     void structureChanged();
@@ -145,6 +192,10 @@ private:
     int batchDepth_ = 0;
     bool pendingChange_ = false;
     bool pendingStructure_ = false;
+    std::vector<FormSpec> undo_, redo_;
+    FormSpec settled_;
+    std::string settledJson_;
+    int gestureDepth_ = 0;
 };
 
 } // namespace qvkm::qvdesign

@@ -213,6 +213,67 @@ TEST_F(PageColumnSelectTest, AMissingRecordSourceIsReportedOnceAndLeavesTheStruc
 
 // ---- PageColumnCode -------------------------------------------------------------------------
 
+// ---- Mouse and keyboard on the directory boxes, and the link chosen late ---------------------
+
+// The covering picture and labels leave every drop-down button free; a click on a label opens
+// the list of the box below it, and a name typed in a box shows in its label.
+TEST_F(PageColumnSelectTest, TheDirectoryBoxesAnswerTheMouseAndTheKeyboard)
+{
+    PageColumnSelect& p = openOn("Name", "Towns", "Town");
+    for (ComboBox* combo : {&p.cboRecordSource, &p.cboStrField}) {
+        const int buttonLeft = combo->Left() + combo->Width() - 255;
+        EXPECT_LE(p.Picture1.Left() + p.Picture1.Width(), buttonLeft) << combo->name();
+    }
+    for (auto [label, combo] : {std::pair{&p.lblRecordSource, &p.cboRecordSource}, {&p.lblStrField, &p.cboStrField}}) {
+        label->userClick();
+        EXPECT_TRUE(combo->DroppedDown()) << combo->name();
+        combo->userCloseUp();
+    }
+    p.cboStrField.userPick("Id");
+    EXPECT_EQ(p.lblStrField.Caption(), "Id");
+    p.cboStrField.SetFocus();
+    p.cboStrField.setText("");
+    p.cboStrField.userType("Town");
+    EXPECT_EQ(p.lblStrField.Caption(), "Town");
+    EXPECT_TRUE(p.Changed());
+}
+
+// A developer who gave the directory first and links the Table afterwards keeps the directory;
+// OK then finds the dictionary and gives the data field its type.
+TEST_F(PageColumnSelectTest, LinkingTheTableLateKeepsTheDirectoryAndOpensIt)
+{
+    col = &place<ColumnSelect>("Sel1", "", "City");
+    setDirectory(*col, "Towns", "Town");
+    PageColumnSelect& p = open<PageColumnSelect>();
+    // No Table yet: said clearly, and once; nothing of the directory is lost.
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(host.messageBoxes()[0].text,
+              "The directory table 'Towns' is looked up in the database of the linked Table: link the column "
+              "with a Table first.");
+    EXPECT_EQ(p.lblRecordSource.Caption(), "Towns");
+    EXPECT_EQ(p.lblStrField.Caption(), "Town");
+
+    p.cboTable.userPick("Table1");
+    EXPECT_EQ(p.cboRecordSource.Text(), "Towns");
+    EXPECT_EQ(p.lblRecordSource.Caption(), "Towns");
+    EXPECT_EQ(p.cboStrField.Text(), "Town");
+    EXPECT_EQ(p.lblStrField.Caption(), "Town");
+    ASSERT_TRUE(p.DictionaryRecordset());
+    EXPECT_EQ(entries(p.cboStrField), (Names{"Id", "Town"}));
+
+    host.queueAnswer(mb::Yes); // the new field City
+    frame->Apply();
+    EXPECT_EQ(host.messageBoxes().size(), 2u) << boxTexts().back();
+    EXPECT_EQ(textOfVariant(col->DirTable()), "Towns");
+    EXPECT_EQ(textOfVariant(col->DirFldString()), "Town");
+    EXPECT_EQ(columns().back(), (std::pair<std::string, std::string>{"City", "VARCHAR(30)"}));
+
+    // Unlinking keeps the texts too.
+    p.cboTable.userPick("");
+    EXPECT_EQ(p.lblRecordSource.Caption(), "Towns");
+    EXPECT_EQ(p.cboStrField.Text(), "Town");
+}
+
 class PageColumnCodeTest : public ColumnPageTest {
 protected:
     PageColumnCode& openOn(const std::string& dataField, const std::string& dirTable, const std::string& codeField,
@@ -307,6 +368,27 @@ TEST_F(PageColumnCodeTest, AWidthThatIsNoNumberStopsTheApply)
     EXPECT_EQ(col->DataField(), "Qty");
     EXPECT_EQ(textOfVariant(col->DirTable()), "Towns");
     EXPECT_TRUE(frame->applyEnabled());
+}
+
+TEST_F(PageColumnCodeTest, LinkingTheTableLateKeepsBothDirectoryFields)
+{
+    col = &place<ColumnCode>("Code1", "", "Qty");
+    setDirectory(*col, "Towns", "Town");
+    col->setDirFldCode(Variant("Id"));
+    page = &open<PageColumnCode>();
+    PageColumnCode& p = *page;
+    EXPECT_LE(p.Picture1.Left() + p.Picture1.Width(), p.cboCodeField.Left() + p.cboCodeField.Width() - 255);
+    p.lblCodeField.userClick();
+    EXPECT_TRUE(p.cboCodeField.DroppedDown());
+    p.cboCodeField.userCloseUp();
+    p.cboTable.userPick("Table1");
+    EXPECT_EQ(p.cboRecordSource.Text(), "Towns");
+    EXPECT_EQ(p.lblCodeField.Caption(), "Id");
+    EXPECT_EQ(p.cboStrField.Text(), "Town");
+    EXPECT_EQ(entries(p.cboCodeField), (Names{"Id"}));
+    frame->Apply();
+    EXPECT_EQ(textOfVariant(col->DirFldCode()), "Id");
+    EXPECT_EQ(textOfVariant(col->DirFldString()), "Town");
 }
 
 } // namespace

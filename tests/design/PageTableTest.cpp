@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace qvkm {
 namespace {
 
@@ -23,6 +25,16 @@ using designtest::Sql;
 using Columns = std::vector<std::pair<std::string, std::string>>;
 using Rows = std::vector<std::vector<std::string>>;
 using Names = std::vector<std::string>;
+
+int errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.number();
+    }
+    return 0;
+}
 
 Names entries(const ComboBox& c)
 {
@@ -96,7 +108,7 @@ TEST_F(PageTableTest, LoadsTheTablesProperties)
     EXPECT_EQ(p.cboConnect.ListCount(), 21);
     EXPECT_EQ(p.cboConnect.Text(), "dBASE IV;");
     EXPECT_EQ(p.txtDatabaseName.Text(), "/data");
-    EXPECT_FALSE(p.txtDatabaseName.Enabled());
+    EXPECT_TRUE(p.txtDatabaseName.Enabled()); // a name may be typed
     EXPECT_EQ(p.cboRecordSource.Text(), "orders");
     EXPECT_FALSE(p.Changed());
     EXPECT_FALSE(p.SourcesLoaded());
@@ -182,6 +194,7 @@ TEST_P(FileDialogTest, ProposesDatabaseAndRecordSource)
     EXPECT_EQ(shown.title, c.title);
     EXPECT_EQ(shown.filterIndex, 1);
     EXPECT_EQ(shown.flags, FileDialog::HideReadOnly);
+    EXPECT_TRUE(shown.save); // a new name is accepted
     EXPECT_EQ(p.txtDatabaseName.Text(), c.databaseName);
     EXPECT_EQ(p.cboRecordSource.Text(), c.recordSource);
     EXPECT_TRUE(p.Changed());
@@ -373,6 +386,78 @@ TEST_F(PageTableTest, MissingAccessDatabaseIsCreatedOnYes)
     host.queueAnswer(mb::Yes);
     page->RebuildTable();
     EXPECT_EQ(Sql(file).columns("Clients"), (Columns{{"DEL", "VARCHAR(1)"}}));
+}
+
+// A developer starting from nothing: a typed name, or a new name given in the dialog, reaches
+// the create question on apply and ends as a real database with the table, never as an empty
+// file; the name of a file that exists is never created over.
+TEST_F(PageTableTest, NewDatabaseNamedInTheDialogOrTypedIsCreatedOnApply)
+{
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "dialog");
+        const std::string file = dir.file(typed ? "typed.db" : "chosen.db");
+        bind("Access", "", "");
+        PageTable& p = open();
+        if (typed) {
+            p.txtDatabaseName.userType(file);
+        } else {
+            host.queueFileName(file);
+            p.cmdOpenDB.userClick();
+        }
+        EXPECT_EQ(p.txtDatabaseName.Text(), file);
+        p.cboRecordSource.setText("Contacts");
+        const auto before = host.messageBoxes().size();
+        host.queueAnswer(mb::Yes);
+        frame->Apply();
+        ASSERT_EQ(host.messageBoxes().size(), before + 1);
+        EXPECT_EQ(host.messageBoxes().back().text, "Database '" + file + "' not found. Create?");
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_GT(std::filesystem::file_size(file), 0u);
+        EXPECT_EQ(Sql(file).columns("Contacts"), (Columns{{"DEL", "VARCHAR(1)"}}));
+        EXPECT_EQ(table().DatabaseName(), file);
+    }
+}
+
+TEST_F(PageTableTest, ANameTypedRelativeIsAppliedAsTheFileItNamesNow)
+{
+    const auto start = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    bind("Access", "", "");
+    PageTable& p = open();
+    p.txtDatabaseName.userType("typed.db");
+    p.cboRecordSource.setText("Contacts");
+    host.queueAnswer(mb::Yes);
+    frame->Apply();
+    std::filesystem::current_path(start);
+    EXPECT_EQ(table().DatabaseName(), dir.file("typed.db"));
+    EXPECT_EQ(Sql(dir.file("typed.db")).columns("Contacts"), (Columns{{"DEL", "VARCHAR(1)"}}));
+}
+
+TEST_F(PageTableTest, CreatingNeverLeavesAnEmptyFileNorReplacesOne)
+{
+    const std::string file = dir.file("c.db");
+    // The name was taken after the page looked: refused, the other file untouched.
+    { std::ofstream(file) << "someone else's"; }
+    EXPECT_EQ(errorOf([&] { DBEngine::CreateDatabase(file, "", 0); }), err::DatabaseExists);
+    std::ifstream in(file);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "someone else's");
+    // A folder that cannot be written: nothing is left behind.
+    const std::string ro = dir.file("ro");
+    std::filesystem::create_directory(ro);
+    std::filesystem::permissions(ro, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(ro.c_str(), W_OK) != 0) { // root writes anyway
+        EXPECT_NE(errorOf([&] { DBEngine::CreateDatabase(ro + "/x.db", "", 0); }), 0);
+        EXPECT_TRUE(std::filesystem::is_empty(ro));
+    }
+    std::filesystem::permissions(ro, std::filesystem::perms::owner_all);
+    // Made: a database file with its header, alone in its folder.
+    const std::string made = dir.file("made.db");
+    DBEngine::CreateDatabase(made, "", 0)->Close();
+    EXPECT_GT(std::filesystem::file_size(made), 0u);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(made).parent_path()))
+        EXPECT_EQ(entry.path().string().find(".qvnew"), std::string::npos) << entry.path();
 }
 
 TEST_F(PageTableTest, DatabasesThatCannotBeOpenedAreReportedNotCreated)

@@ -1,6 +1,6 @@
 // The designer in a real window: a control chosen on the palette and placed on the form with
-// the mouse, its property pages opened with the keyboard, a value typed into a page, and the
-// form saved.
+// the mouse, its property pages opened with the keyboard, the form saved, and the placing
+// undone and redone with the keys.
 #include "gui/GuiFixture.h"
 
 #include <fstream>
@@ -18,11 +18,18 @@ using namespace std::chrono_literals;
 // line high each, below the menu bar and the bar's handle.
 int paletteButtonY(const QImage&, int index) { return kPaletteTop + kPaletteStep * index + kPaletteStep / 2; }
 
-// Disabled for now: in about half the runs the designer's window is not found by its title
-// within 30 s, although the designer opens it with that title (checked by hand under Xvfb); the
-// cause is not known yet. The offscreen designer tests (tests/qt) cover placing and the pages.
-// Run it with --gtest_also_run_disabled_tests.
-TEST(Designer, DISABLED_PlacesAControlAndOpensItsPages)
+// The window manager is waited for before the designer starts: a window mapped while openbox is
+// still taking over the screen stays unmapped (the designer starts fast enough to meet that in
+// about half the runs, qvrun seldom). openbox announces itself with its desktops.
+bool windowManagerReady()
+{
+    return eventually([] {
+        const auto o = session().xdotool({"get_num_desktops"}, 2s);
+        return o.code == 0 && !o.out.empty() && o.out[0] != '0';
+    });
+}
+
+TEST(Designer, PlacesAControlAndOpensItsPages)
 {
     if (!session().available())
         GTEST_SKIP() << "No X display for the window tests: " << session().whyNot();
@@ -30,6 +37,7 @@ TEST(Designer, DISABLED_PlacesAControlAndOpensItsPages)
     const std::string form = dir.file("form.json");
     std::ofstream(form) << R"({ "format": "qvkm-form", "version": 1, "caption": "Designed", "width": 6000,
       "height": 4000, "controls": [] })";
+    ASSERT_TRUE(windowManagerReady()) << "the window manager did not start";
     Process designer = session().start({QVDESIGN_PROGRAM, form});
     const std::string window = session().waitForWindow("form\\.json\\*? - qvdesign");
     ASSERT_FALSE(window.empty()) << "the designer's window did not appear";
@@ -52,13 +60,21 @@ TEST(Designer, DISABLED_PlacesAControlAndOpensItsPages)
     checkScreenshot(pages, "designer-columnedit-pages");
     session().keys({"Escape"});
     EXPECT_TRUE(session().waitForWindowGone("ColumnEdit1")) << "Escape did not close the pages";
-    session().keys({"ctrl+s"});
-    EXPECT_TRUE(eventually([&] {
+    auto saved = [&] {
         std::ifstream in(form);
         std::stringstream s;
         s << in.rdbuf();
         return s.str().find("\"ColumnEdit1\"") != std::string::npos;
-    })) << "the placed control was not saved";
+    };
+    session().keys({"ctrl+s"});
+    EXPECT_TRUE(eventually(saved)) << "the placed control was not saved";
+
+    // Undone and redone with the keys, on the form (a click on its bare part gives it the keys).
+    session().click(window, 600, 380);
+    session().keys({"ctrl+z", "ctrl+s"});
+    EXPECT_TRUE(eventually([&] { return !saved(); })) << "Ctrl+Z did not undo the placing";
+    session().keys({"ctrl+shift+z", "ctrl+s"});
+    EXPECT_TRUE(eventually(saved)) << "Ctrl+Shift+Z did not redo the placing";
 }
 
 } // namespace

@@ -205,7 +205,7 @@ TEST_F(DesignerTest, BuildsADataFormWithItsDatabaseThenRunsItToAddARecord)
                                                "ColumnEdit ColumnEdit1 3", "ColumnEdit ColumnEdit2 4"}));
     const PropertyBag& t = spec.controls[1].properties;
     EXPECT_EQ(t.ReadProperty("ControlBar", Variant("")).toString(), "ControlBar1");
-    EXPECT_EQ(t.ReadProperty("DatabaseName", Variant("")).toString(), db);
+    EXPECT_EQ(t.ReadProperty("DatabaseName", Variant("")).toString(), "clients.db"); // beside the document
     EXPECT_EQ(t.ReadProperty("RecordSource", Variant("")).toString(), "Clients");
     const PropertyBag& city = spec.controls[4].properties;
     EXPECT_EQ(city.ReadProperty("DataTable", Variant("")).toString(), "Table1");

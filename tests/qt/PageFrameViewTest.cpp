@@ -96,7 +96,7 @@ TEST_F(PageFrameViewTest, ShowsOneTabPerPageRenderedByTheWidgetViews)
     ASSERT_NE(source->lineEdit(), nullptr);
     EXPECT_EQ(source->lineEdit()->text(), "Orders");
     EXPECT_EQ(qtAs<QLineEdit>(page->txtDatabaseName)->text(), qt::QtConvert::text(db));
-    EXPECT_FALSE(qtAs<QLineEdit>(page->txtDatabaseName)->isEnabled());
+    EXPECT_TRUE(qtAs<QLineEdit>(page->txtDatabaseName)->isEnabled()); // a name may be typed
 
     // A change made by code is shown when the views are flushed, as the host flushes every
     // view (forms and pages) before a modal box.
@@ -218,9 +218,11 @@ TEST_F(PageFrameViewTest, TabMovesThePageFocusThroughItsWidgets)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(page->focusedWidget(), &page->cboControlBar);
 
-    // The disabled database name is passed over; the connection box's Tab reaches the button.
+    // The connection box's Tab reaches the database name (it is typed), then the button.
     page->cboConnect.SetFocus();
     view->flush();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(page->focusedWidget(), &page->txtDatabaseName);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(page->focusedWidget(), &page->cmdOpenDB);
     EXPECT_EQ(QApplication::focusWidget(), view->qtWidgetOf(page->cmdOpenDB));

@@ -180,6 +180,7 @@ protected:
     {
         if (e->button() != Qt::LeftButton)
             return;
+        endGesture();
         drag_ = None;
         origin_.clear();
         if (selecting_) {
@@ -253,8 +254,19 @@ protected:
     }
 
 private:
+    // A drag is one undo step however many grid steps it made.
+    void endGesture()
+    {
+        if (inGesture_) {
+            inGesture_ = false;
+            surface_.document_.endGesture();
+        }
+    }
     void beginDrag(int edge)
     {
+        endGesture();
+        surface_.document_.beginGesture();
+        inGesture_ = true;
         drag_ = edge;
         origin_.clear();
         for (Extender* x : surface_.selection_)
@@ -290,6 +302,7 @@ private:
     QPoint end_;
     bool rubbering_ = false;
     int drag_ = None;
+    bool inGesture_ = false;
     bool selecting_ = false; // a rectangle selects the controls it touches
     bool adding_ = false;
     std::vector<std::pair<Extender*, QRect>> origin_; // twips at the start of a drag
@@ -341,6 +354,15 @@ void DesignSurface::rebuild()
         emit selectionChanged();
 }
 
+void DesignSurface::dropView()
+{
+    selection_.clear();
+    delete view_;
+    view_ = nullptr;
+    layer_->update();
+    emit selectionChanged();
+}
+
 void DesignSurface::refresh()
 {
     if (!view_)
@@ -387,10 +409,13 @@ void DesignSurface::removeSelection()
     delete view_;
     view_ = nullptr;
     removing_ = true;
+    document_.beginGesture(); // removing several controls is one undo step
     try {
         for (Extender* e : doomed)
             document_.remove(*e);
+        document_.endGesture();
     } catch (const Error& err) {
+        document_.endGesture();
         removing_ = false;
         rebuild();
         emit failed(QString::fromStdString(err.description()));

@@ -38,6 +38,9 @@ public:
     void rebuild();
     // Pushes model changes into the view and repaints the selection.
     void refresh();
+    // Drops the view and the selection before the document makes its form again (undo, redo,
+    // z-order); rebuild makes the view of the new form.
+    void dropView();
 
     // The palette kind placed by the next click or drag; "" is the pointer.
     const std::string& tool() const { return tool_; }

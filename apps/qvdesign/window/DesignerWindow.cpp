@@ -11,6 +11,7 @@
 #include "quorvex/qt/PageFrameView.h"
 #include "qvdesign/DesignDocument.h"
 #include "qvdesign/window/DesignSurface.h"
+#include "qvdesign/window/OrdersDialog.h"
 #include "qvdesign/window/PropertyList.h"
 
 #include <QAction>
@@ -20,7 +21,9 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -115,21 +118,40 @@ void DesignerWindow::makeActions()
     file->addSeparator();
     add(file, "Exit", "E&xit", QKeySequence::Quit, [this] { close(); });
     QMenu* edit = menuBar()->addMenu("&Edit");
+    add(edit, "Undo", "&Undo", QKeySequence::Undo, [this] { undo(); });
+    add(edit, "Redo", "&Redo", QKeySequence::Redo, [this] { redo(); });
+    edit->addSeparator();
+    add(edit, "Cut", "Cu&t", QKeySequence::Cut, [this] { cut(); });
     add(edit, "Copy", "&Copy", QKeySequence::Copy, [this] { copy(); });
     add(edit, "Paste", "&Paste", QKeySequence::Paste, [this] { paste(); });
     add(edit, "Delete", "&Delete", QKeySequence::Delete, [this] { removeSelection(); });
-    // Copy, Paste and Delete act on controls only while the form has the keyboard: in the
-    // property list the same keys edit the value.
-    for (const char* name : {"Copy", "Paste", "Delete"}) {
+    edit->addSeparator();
+    add(edit, "SelectAll", "Select &All", QKeySequence::SelectAll, [this] { selectAll(); });
+    // These act on controls only while the form has the keyboard: in the property list the
+    // same keys edit the value.
+    for (const char* name : {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "SelectAll"}) {
         centralWidget()->addAction(actions_[name]);
         actions_[name]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
+    QMenu* format = menuBar()->addMenu("F&ormat");
+    add(format, "AlignLeft", "Align &Lefts", QKeySequence(), [this] { alignSelection(0); });
+    add(format, "AlignTop", "Align &Tops", QKeySequence(), [this] { alignSelection(1); });
+    add(format, "AlignRight", "Align &Rights", QKeySequence(), [this] { alignSelection(2); });
+    add(format, "AlignBottom", "Align &Bottoms", QKeySequence(), [this] { alignSelection(3); });
+    format->addSeparator();
+    add(format, "SameWidth", "Same &Width", QKeySequence(), [this] { sameSize(true, false); });
+    add(format, "SameHeight", "Same &Height", QKeySequence(), [this] { sameSize(false, true); });
+    format->addSeparator();
+    add(format, "BringToFront", "Bring to &Front", QKeySequence(Qt::CTRL | Qt::Key_J), [this] { bringToFront(); });
+    add(format, "SendToBack", "Send to Bac&k", QKeySequence(Qt::CTRL | Qt::Key_K), [this] { sendToBack(); });
     QMenu* control = menuBar()->addMenu("&Control");
     add(control, "PropertyPages", "Property &Pages...", QKeySequence(Qt::SHIFT | Qt::Key_F4),
         [this] { showPropertyPages(); });
+    add(control, "Orders", "&Orders...", QKeySequence(), [this] { editOrders(); });
     QMenu* runMenu = menuBar()->addMenu("&Run");
     add(runMenu, "Run", "&Start", QKeySequence(Qt::Key_F5), [this] { run(); });
     QMenu* help = menuBar()->addMenu("&Help");
+    add(help, "HelpTopics", "&Help Topics...", QKeySequence::HelpContents, [this] { showHelpTopics(); });
     add(help, "About", "&About Quorvex...", QKeySequence(), [] { ShowLibraryAbout(); });
 
     palette_ = new QToolBar("Palette", this);
@@ -193,6 +215,12 @@ void DesignerWindow::setDocument(std::unique_ptr<DesignDocument> document)
         if (surface_)
             surface_->rebuild();
     };
+    // Undo, redo and z-order make the form again: nothing may keep a pointer to a control.
+    document_->onFormReplacing = [this] {
+        properties_->setTarget(nullptr, nullptr);
+        if (surface_)
+            surface_->dropView();
+    };
     paletteActions_[""]->setChecked(true);
     selectionChanged();
     updateTitle();
@@ -201,7 +229,7 @@ void DesignerWindow::setDocument(std::unique_ptr<DesignDocument> document)
 void DesignerWindow::selectionChanged()
 {
     const auto& sel = surface_->selection();
-    properties_->setTarget(document_.get(), sel.size() == 1 ? sel.front() : nullptr);
+    properties_->setTarget(document_.get(), sel.empty() ? nullptr : sel.front(), sel);
     if (sel.size() == 1)
         statusBar()->showMessage(QString::fromStdString(ControlTitle(*sel.front()) + " (" +
                                                         sel.front()->object().kind() + ")"));
@@ -216,6 +244,7 @@ void DesignerWindow::documentChanged()
         surface_->refresh();
     properties_->reload();
     updateTitle();
+    updateActions();
 }
 
 void DesignerWindow::updateTitle()
@@ -228,9 +257,17 @@ void DesignerWindow::updateActions()
 {
     const auto& sel = surface_->selection();
     actions_["Copy"]->setEnabled(!sel.empty());
+    actions_["Cut"]->setEnabled(!sel.empty());
     actions_["Delete"]->setEnabled(!sel.empty());
     actions_["Paste"]->setEnabled(document_->canPaste());
     actions_["PropertyPages"]->setEnabled(sel.size() == 1);
+    actions_["Orders"]->setEnabled(sel.size() == 1 && sel.front()->object().kind() == "Table");
+    actions_["Undo"]->setEnabled(document_->canUndo());
+    actions_["Redo"]->setEnabled(document_->canRedo());
+    for (const char* name : {"AlignLeft", "AlignTop", "AlignRight", "AlignBottom", "SameWidth", "SameHeight"})
+        actions_[name]->setEnabled(sel.size() > 1);
+    actions_["BringToFront"]->setEnabled(!sel.empty());
+    actions_["SendToBack"]->setEnabled(!sel.empty());
 }
 
 void DesignerWindow::showFailure(const std::string& text)
@@ -339,6 +376,149 @@ void DesignerWindow::paste()
 
 void DesignerWindow::removeSelection() { surface_->removeSelection(); }
 
+void DesignerWindow::cut()
+{
+    if (surface_->selection().empty())
+        return;
+    copy();
+    removeSelection();
+}
+
+void DesignerWindow::selectAll()
+{
+    std::vector<Extender*> all;
+    for (int i = 0; i < document_->form().count(); ++i)
+        all.push_back(&document_->form().item(i));
+    surface_->setSelection(all);
+}
+
+void DesignerWindow::keepSelectionAcross(const std::function<void()>& operation)
+{
+    std::vector<std::pair<std::string, int>> names;
+    for (Extender* e : surface_->selection())
+        names.emplace_back(e->Name(), e->isArrayMember() ? e->Index() : -1);
+    try {
+        operation();
+    } catch (const Error& e) {
+        showFailure(e.description());
+    } catch (const std::exception& e) {
+        showFailure(e.what());
+    }
+    std::vector<Extender*> again;
+    for (const auto& [name, index] : names)
+        for (int i = 0; i < document_->form().count(); ++i) {
+            Extender& x = document_->form().item(i);
+            if (x.Name() == name && (x.isArrayMember() ? x.Index() : -1) == index)
+                again.push_back(&x);
+        }
+    surface_->setSelection(again);
+    selectionChanged();
+}
+
+void DesignerWindow::undo()
+{
+    if (pageView_ || !document_->canUndo())
+        return;
+    keepSelectionAcross([this] { document_->undo(); });
+}
+
+void DesignerWindow::redo()
+{
+    if (pageView_ || !document_->canRedo())
+        return;
+    keepSelectionAcross([this] { document_->redo(); });
+}
+
+void DesignerWindow::alignSelection(int edge)
+{
+    try {
+        document_->align(surface_->selection(), static_cast<DesignDocument::Edge>(edge));
+    } catch (const Error& e) {
+        showFailure(e.description());
+    }
+    surface_->refresh();
+}
+
+void DesignerWindow::sameSize(bool width, bool height)
+{
+    try {
+        document_->sameSize(surface_->selection(), width, height);
+    } catch (const Error& e) {
+        showFailure(e.description());
+    }
+    surface_->refresh();
+}
+
+void DesignerWindow::bringToFront()
+{
+    const auto sel = surface_->selection();
+    keepSelectionAcross([this, sel] { document_->bringToFront(sel); });
+}
+
+void DesignerWindow::sendToBack()
+{
+    const auto sel = surface_->selection();
+    keepSelectionAcross([this, sel] { document_->sendToBack(sel); });
+}
+
+void DesignerWindow::editOrders()
+{
+    const auto& sel = surface_->selection();
+    if (sel.size() != 1 || sel.front()->object().kind() != "Table")
+        return;
+    OrdersDialog dialog(*document_, *sel.front(), this);
+    dialog.exec();
+}
+
+std::vector<std::pair<std::string, std::string>> DesignerWindow::helpTopics(const std::string& helpFile)
+{
+    std::vector<std::pair<std::string, std::string>> topics;
+    QFile file(QString::fromStdString(helpFile));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return topics;
+    bool wantTitle = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith('[') && line.endsWith(']') && line.size() > 2) {
+            topics.emplace_back(line.mid(1, line.size() - 2).toStdString(), std::string());
+            wantTitle = true;
+        } else if (wantTitle && !line.isEmpty()) {
+            topics.back().second = line.toStdString();
+            wantTitle = false;
+        }
+    }
+    return topics;
+}
+
+void DesignerWindow::showHelpTopics()
+{
+    Host& host = Host::current();
+    const auto topics = helpTopics(helpFilePath());
+    if (topics.empty()) {
+        showFailure("The help file " + helpFilePath() + " cannot be read.");
+        return;
+    }
+    QStringList items;
+    for (const auto& [code, title] : topics)
+        items << QString::fromStdString(title.empty() ? code : title);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, "Help Topics", "Topic:", items, 0, false, &ok);
+    if (!ok)
+        return;
+    const auto at = items.indexOf(chosen);
+    if (at < 0)
+        return;
+    const std::string viewer =
+        host.appPath().empty() ? std::string(kHelpViewerProgram) : AddBackslash(host.appPath()) + kHelpViewerProgram;
+    try {
+        // Arguments one by one: no shell sees them.
+        host.startProgram(viewer, {"-I", topics[static_cast<std::size_t>(at)].first, "-W", kHelpWindowName,
+                                   kHelpFileName});
+    } catch (const Error& e) {
+        showFailure(e.description());
+    }
+}
+
 void DesignerWindow::showPropertyPages()
 {
     const auto& sel = surface_->selection();
@@ -353,21 +533,32 @@ void DesignerWindow::showPropertyPages()
     // The pages write through the controls' accessors; some writes (the Table's ControlBar)
     // tell the host nothing, so the document compares itself before and after.
     auto before = std::make_shared<std::string>(FormDocument::toJson(document_->spec()));
-    auto compare = [this, before] {
+    // What one Apply (or OK) writes is one undo step: the writes are gathered while the frame
+    // is open and recorded at each Apply and when it closes.
+    document_->beginGesture();
+    auto gathering = std::make_shared<bool>(true);
+    auto compare = [this, before, gathering] {
         const std::string now = FormDocument::toJson(document_->spec());
         if (now != *before) {
             *before = now;
             document_->markDirty();
         }
+        if (*gathering) {
+            document_->endGesture();
+            document_->beginGesture();
+        }
         surface_->refresh();
         properties_->reload();
+        updateActions();
     };
     pageView_ = new qt::PageFrameView(*pageFrame_, this);
     pageView_->setObjectName("pageFrame");
     connect(pageView_->applyButton(), &QPushButton::clicked, this, compare, Qt::QueuedConnection);
     connect(pageView_->okButton(), &QPushButton::clicked, this, compare, Qt::QueuedConnection);
-    connect(pageView_, &QDialog::finished, this, [this, compare] {
+    connect(pageView_, &QDialog::finished, this, [this, compare, gathering] {
         compare();
+        *gathering = false;
+        document_->endGesture();
         // The frame goes once its view has gone: the view still points at it.
         PageFrame* frame = pageFrame_.release();
         connect(pageView_, &QObject::destroyed, this, [frame] { delete frame; });

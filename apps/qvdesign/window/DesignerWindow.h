@@ -7,9 +7,13 @@
 // the headless host in tests.
 #include <QMainWindow>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -52,8 +56,23 @@ public:
     bool save();
     bool saveAs(const std::string& path);
     void copy();
+    void cut();
     void paste();
     void removeSelection();
+    void selectAll();
+    void undo();
+    void redo();
+    // Format commands on the selection (the first selected control leads).
+    void alignSelection(int edge); // DesignDocument::Edge
+    void sameSize(bool width, bool height);
+    void bringToFront();
+    void sendToBack();
+    // The orders of the selected Table in their dialog (modal; returns when it closed).
+    void editOrders();
+    // The help topics: the developer picks one and qvhelp shows it.
+    void showHelpTopics();
+    // The topics of the help file beside the programs, as (code, title).
+    static std::vector<std::pair<std::string, std::string>> helpTopics(const std::string& helpFile);
     // Opens the page frame of the selected control (window-modal; the call returns at once).
     // Nothing happens without exactly one selected control.
     void showPropertyPages();
@@ -79,6 +98,8 @@ private:
     void updateTitle();
     void updateActions();
     void showFailure(const std::string& text);
+    // Runs an operation that makes the form again; the selection follows the controls by name.
+    void keepSelectionAcross(const std::function<void()>& operation);
     std::string askSavePath();
 
     const ControlFactory& factory_;

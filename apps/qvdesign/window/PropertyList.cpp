@@ -109,10 +109,11 @@ PropertyList::PropertyList(QWidget* parent) : QWidget(parent)
     connect(table_, &QTableWidget::currentCellChanged, this, [this] { showDescription(); });
 }
 
-void PropertyList::setTarget(DesignDocument* document, Extender* control)
+void PropertyList::setTarget(DesignDocument* document, Extender* control, std::vector<Extender*> all)
 {
     document_ = document;
     control_ = control;
+    all_ = std::move(all);
     loading_ = true;
     table_->clearContents();
     table_->setRowCount(0);
@@ -226,7 +227,9 @@ void PropertyList::commit(int row, const std::string& text)
         return;
     const std::string name = table_->item(row, 0)->text().toStdString();
     try {
-        if (control_) {
+        if (control_ && all_.size() > 1) {
+            document_->setForAll(all_, name, text);
+        } else if (control_) {
             document_->sheet(*control_).setText(name, text);
         } else if (name == "Caption") {
             document_->setCaption(text);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QTableWidget;
@@ -26,7 +27,9 @@ public:
     explicit PropertyList(QWidget* parent = nullptr);
 
     // Shows the properties of the control; nullptr shows the form's (Caption, Width, Height).
-    void setTarget(DesignDocument* document, Extender* control);
+    // With several controls selected, `control` is the first of `all`: the list shows its
+    // values, and a value entered is written to every one of `all` that has the property.
+    void setTarget(DesignDocument* document, Extender* control, std::vector<Extender*> all = {});
     Extender* target() const { return control_; }
     // Reads every value again (after a move, a page applied ...).
     void reload();
@@ -55,6 +58,7 @@ private:
 
     DesignDocument* document_ = nullptr;
     Extender* control_ = nullptr;
+    std::vector<Extender*> all_;
     QTableWidget* table_ = nullptr;
     QLabel* description_ = nullptr;
     bool loading_ = false;

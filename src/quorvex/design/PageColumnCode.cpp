@@ -22,7 +22,7 @@ PageColumnCode::PageColumnCode()
     cboCodeField.Move(1800, 3000, 2400, 315);
     lblStrFieldCaption.Move(240, 3480, 1500, 255);
     cboStrField.Move(1800, 3420, 2400, 315);
-    Picture1.Move(1800, 2580, 2400, 1155);
+    Picture1.Move(1800, 2580, lblRecordSource.Width(), 1155); // the buttons stay free
     cover(lblCodeField, cboCodeField);
     cover(lblStrField, cboStrField);
 
@@ -33,6 +33,22 @@ PageColumnCode::PageColumnCode()
         edited();
         lblCodeField.setCaption(cboCodeField.Text());
     };
+    cboCodeField.onChange = [this] {
+        lblCodeField.setCaption(cboCodeField.Text());
+        edited();
+    };
+    passClicks(lblCodeField, cboCodeField);
+}
+
+std::vector<std::string> PageColumnCode::directoryFieldTexts() const { return {cboCodeField.Text(), cboStrField.Text()}; }
+
+void PageColumnCode::showDirectoryFieldTexts(const std::vector<std::string>& texts)
+{
+    if (texts.size() < 2)
+        return;
+    cboCodeField.setText(texts[0]);
+    lblCodeField.setCaption(texts[0]);
+    PageColumnSelect::showDirectoryFieldTexts({texts[1]});
 }
 
 PageColumnCode::~PageColumnCode() = default;

@@ -30,6 +30,8 @@ protected:
     void applyDirectory(DirectoryColumn& c) override;
     void loadStepDone() override;
     bool dictionaryLinkChanged(DirectoryColumn& c) const override;
+    std::vector<std::string> directoryFieldTexts() const override;
+    void showDirectoryFieldTexts(const std::vector<std::string>& texts) override;
 };
 
 } // namespace qvkm

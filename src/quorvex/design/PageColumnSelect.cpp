@@ -44,7 +44,9 @@ PageColumnSelect::PageColumnSelect()
     cboRecordSource.Move(1800, 2580, 2400, 315);
     lblStrFieldCaption.Move(240, 3060, 1500, 255);
     cboStrField.Move(1800, 3000, 2400, 315);
-    Picture1.Move(1800, 2580, 2400, 735);
+    // The picture holds the covering labels only: the combo boxes' drop-down buttons to its
+    // right stay free for the mouse.
+    Picture1.Move(1800, 2580, 2400 - kDropDownButtonWidth, 735);
     cover(lblRecordSource, cboRecordSource);
     cover(lblStrField, cboStrField);
 
@@ -58,6 +60,26 @@ PageColumnSelect::PageColumnSelect()
     cboStrField.onClick = [this] {
         lblStrField.setCaption(cboStrField.Text());
         edited();
+    };
+    // A name typed into a box (the keyboard reaches the hidden text) shows in its label too.
+    cboRecordSource.onChange = [this] {
+        lblRecordSource.setCaption(cboRecordSource.Text());
+        edited();
+    };
+    cboStrField.onChange = [this] {
+        lblStrField.setCaption(cboStrField.Text());
+        edited();
+    };
+    // A click on a covering label is a click on the box below it: its list opens.
+    passClicks(lblRecordSource, cboRecordSource);
+    passClicks(lblStrField, cboStrField);
+}
+
+void PageColumnSelect::passClicks(Label& label, ComboBox& combo)
+{
+    label.onClick = [&combo] {
+        if (combo.Enabled() && combo.Visible())
+            combo.userDropDown();
     };
 }
 
@@ -131,21 +153,29 @@ void PageColumnSelect::tableChosen(TableLink& table)
 
 void PageColumnSelect::noTableChosen()
 {
-    // No Table: no database to pick a directory from, no fields to bind.
-    cboName.Clear();
-    cboRecordSource.Clear();
-    lblRecordSource.setCaption("");
-    clearDirectoryFields();
+    // No Table: no database to pick a directory from, no fields to bind. The directory the
+    // column names is kept as text until a Table is linked again.
+    LoadLists("", "", "");
 }
 
 void PageColumnSelect::LoadLists(const std::string& databaseName, const std::string& connectLabel,
                                  const std::string& recordSource)
 {
+    // The directory already set is kept (the developer may have typed it before linking the
+    // Table): it is looked up again in this Table's database.
+    const std::string directory = cboRecordSource.Text();
+    const std::vector<std::string> fields = directoryFieldTexts();
+    const std::string dataField = cboName.Text();
     cboName.Clear();
     cboRecordSource.Clear();
-    // The directory lies in this database: the choice made in another one is gone.
-    lblRecordSource.setCaption("");
     clearDirectoryFields();
+    {
+        Quiet quiet(*this);
+        cboName.setText(dataField);
+        cboRecordSource.setText(directory);
+        showDirectoryFieldTexts(fields);
+    }
+    lblRecordSource.setCaption(directory);
     if (databaseName.empty())
         return;
     try {
@@ -158,15 +188,30 @@ void PageColumnSelect::LoadLists(const std::string& databaseName, const std::str
                 cboRecordSource.AddItem(def->Name());
         }
         openPageRecordset(recordSource);
-        auto fields = PageRecordset()->Fields();
-        for (int i = 0; i < fields->Count(); ++i) {
-            const auto f = fields->Item(i);
+        auto recordFields = PageRecordset()->Fields();
+        for (int i = 0; i < recordFields->Count(); ++i) {
+            const auto f = recordFields->Item(i);
             if (offeredAsDataField(*f))
                 cboName.AddItem(f->Name());
         }
     } catch (const Error& e) {
         showLoadError(e, recordSource);
     }
+    if (!directory.empty() && PageDatabase()) {
+        chooseDirectory();
+        Quiet quiet(*this);
+        showDirectoryFieldTexts(fields);
+    }
+}
+
+std::vector<std::string> PageColumnSelect::directoryFieldTexts() const { return {cboStrField.Text()}; }
+
+void PageColumnSelect::showDirectoryFieldTexts(const std::vector<std::string>& texts)
+{
+    if (texts.empty())
+        return;
+    cboStrField.setText(texts[0]);
+    lblStrField.setCaption(texts[0]);
 }
 
 // ---- The directory --------------------------------------------------------------------------
@@ -196,6 +241,14 @@ void PageColumnSelect::chooseDirectory()
         dictionaryTable_.clear();
         clearDirectoryFields();
         edited();
+        lblRecordSource.setCaption(name);
+        if (!name.empty() && !PageDatabase()) {
+            showOnce(Error(err::ObjectNotSet, "The directory table '" + name +
+                                                  "' is looked up in the database of the linked Table: "
+                                                  "link the column with a Table first."),
+                     mb::Information);
+            return;
+        }
         if (!name.empty()) {
             // The column names its directory table in SQL at run time: only a table name will do.
             SqlDialect::checkName(name);
@@ -266,6 +319,21 @@ bool PageColumnSelect::ApplyFieldStructure()
             box("Field name is invalid.", mb::Critical);
             return false;
         }
+        if (cboRecordSource.Text() != dictionaryTable_ && !cboRecordSource.Text().empty() && PageDatabase()) {
+            // A directory typed, not picked: opened now (quietly: a directory that cannot be
+            // opened gets the dictionary message below), keeping the field names typed.
+            if (dictionary_) {
+                dictionary_->Close();
+                dictionary_.reset();
+            }
+            dictionaryTable_.clear();
+            try {
+                SqlDialect::checkName(cboRecordSource.Text());
+                dictionary_ = database().OpenRecordset(cboRecordSource.Text());
+                dictionaryTable_ = cboRecordSource.Text();
+            } catch (const Error&) {
+            }
+        }
         if (!dictionary_ || !StructureMaintenance::ItemExists(*dictionary_->Fields(), cboStrField.Text())) {
             box("You must specify dictionary properties, form will not work correctly!", mb::Critical);
             return false;
@@ -273,7 +341,10 @@ bool PageColumnSelect::ApplyFieldStructure()
         // Only a change of the developer's reaches the structure: an apply of other settings
         // (Browsed, the width) leaves the data field as it is.
         DirectoryColumn& c = directoryColumn();
-        if (cboName.Text() == c.DataField() && !dictionaryLinkChanged(c))
+        // A data field the record source lacks is always added (the column was linked late).
+        const bool missing =
+            PageRecordset() && !StructureMaintenance::ItemExists(*PageRecordset()->Fields(), cboName.Text());
+        if (cboName.Text() == c.DataField() && !dictionaryLinkChanged(c) && !missing)
             return false;
         return alterField(c);
     } catch (const Error& e) {

@@ -53,6 +53,12 @@ protected:
 
     // Lays a bordered label over the text part of a combo box.
     static void cover(Label& label, const ComboBox& combo);
+    // A click on the label opens the combo box's list.
+    static void passClicks(Label& label, ComboBox& combo);
+    // The texts of the directory field boxes, in their order, and putting them back (boxes and
+    // labels) after the lists were filled again.
+    virtual std::vector<std::string> directoryFieldTexts() const;
+    virtual void showDirectoryFieldTexts(const std::vector<std::string>& texts);
 
     // What the coded-column page changes.
     // Whether a field of the record source is offered in cboName.

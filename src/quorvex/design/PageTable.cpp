@@ -11,6 +11,8 @@
 #include "quorvex/host/Host.h"
 #include "quorvex/controls/table/Table.h"
 
+#include <filesystem>
+
 namespace qvkm {
 
 namespace {
@@ -38,7 +40,8 @@ PageTable::PageTable() : PropertyPage("Selected Control")
     for (const auto& label : FormatRules::ConnectionLabels())
         cboConnect.AddItem(label);
     lblDatabaseName.setCaption("&Database name:");
-    txtDatabaseName.setEnabled(false);
+    // The name is typed or chosen with "...": a name of a database that does not exist yet is
+    // offered to be created when the page is applied.
     cmdOpenDB.setCaption("...");
     lblRecordSource.setCaption("&RecordSource:");
     cboRecordSource.setStyle(ComboBox::DropDownCombo);
@@ -197,7 +200,9 @@ void PageTable::openDatabaseDialog()
             dlgDBOpen.setFileName("");
             dlgDBOpen.setFlags(FileDialog::HideReadOnly);
             dlgDBOpen.setCancelError(true);
-            dlgDBOpen.ShowOpen();
+            // Save-style: the developer may name a database (or a table file) that does not
+            // exist yet; applying the page offers to create it.
+            dlgDBOpen.ShowSave();
         }
         cboRecordSource.Clear();
         if (c == "Access" || odbc || c == "Btrieve;" || contains(c, "Excel")) {
@@ -388,7 +393,14 @@ void PageTable::apply()
     t.setEnableRecall(chkEnableRecall.Value() == CheckBox::Checked);
     RebuildTable();
     t.setConnect(cboConnect.Text());
-    t.setDatabaseName(txtDatabaseName.Text());
+    // A file name typed relative names the file in the current folder (where RebuildTable just
+    // looked): it is kept absolute, so that saving the form elsewhere still names that file
+    // (the document makes it relative again when the file lies below its folder).
+    std::string name = txtDatabaseName.Text();
+    if (!FormatRules::isOdbc(cboConnect.Text()) && !text::trim(name).empty() &&
+        std::filesystem::path(name).is_relative())
+        name = std::filesystem::absolute(std::filesystem::path(name)).lexically_normal().string();
+    t.setDatabaseName(name);
     t.setRecordSource(cboRecordSource.Text());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The property page of a Table ("Selected Control"): its link to a command bar, the five
 // permissions, and its data binding (connection, database name, record source). A file dialog
-// per database format proposes the database name and record source; the record-source box
+// per database format (save-style: a new name is accepted) proposes the database name and
+// record source, which can also be typed; the record-source box
 // lists the database's tables (and, for "Access", its stored queries). Applying first brings
 // the database into line with the binding (RebuildTable: create a missing database or table,
 // rename or move the table the Table used before, add a missing DEL field), then writes the

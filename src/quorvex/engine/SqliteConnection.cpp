@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include <unistd.h>
@@ -110,15 +112,47 @@ std::shared_ptr<SqliteConnection> SqliteConnection::create(const std::string& pa
     std::error_code ec;
     if (fs::exists(path, ec))
         raise(err::DatabaseExists, fmt::format("The database '{}' exists already.", path));
+    // The database is made under a name of its own beside the target and linked into place
+    // once it is complete: the target name never shows an empty (0-byte) or half-made file,
+    // and a file that appeared there meanwhile is never replaced.
+    const std::string made = path + ".qvnew-" + std::to_string(::getpid());
+    auto discard = [&made] {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            ::unlink((made + suffix).c_str());
+    };
+    discard();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, false));
-    if (rc != SQLITE_OK)
-        raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be created.", path));
-    configure(db);
-    c->exec("PRAGMA journal_mode=WAL");
-    return c;
+    int rc = sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    {
+        std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, made, false));
+        try {
+            if (rc != SQLITE_OK)
+                raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be created.", path));
+            configure(db);
+            // Writes the file's header (a new SQLite file stays empty until its first write).
+            c->exec("PRAGMA journal_mode=WAL");
+            c->close();
+        } catch (...) {
+            c->close();
+            discard();
+            throw;
+        }
+    }
+    if (::link(made.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        if (e == EEXIST) {
+            discard();
+            raise(err::DatabaseExists, fmt::format("The database '{}' exists already.", path));
+        }
+        // A file system without hard links: a rename, after checking the name is still free.
+        if (fs::exists(path, ec) || ::rename(made.c_str(), path.c_str()) != 0) {
+            discard();
+            raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be created.", path));
+        }
+    }
+    discard();
+    return open(path, false, false);
 }
 
 sqlite3* SqliteConnection::handle() const

@@ -5,9 +5,16 @@
 
 namespace qvkm {
 
-bool FileDialog::ShowOpen()
+bool FileDialog::ShowOpen() { return show(false); }
+
+bool FileDialog::ShowSave() { return show(true); }
+
+bool FileDialog::show(bool save)
 {
-    if (Host::current().showFileDialog(*this))
+    saveStyle_ = save;
+    const bool chosen = Host::current().showFileDialog(*this);
+    saveStyle_ = false;
+    if (chosen)
         return true;
     if (cancelError_)
         raise(err::CancelSelected);

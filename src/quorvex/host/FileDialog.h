@@ -1,6 +1,7 @@
 #pragma once
-// The file-open common dialog. Set the properties, call ShowOpen; afterwards FileName holds
-// the chosen file. A cancel leaves FileName as it was, or raises error 32755 with CancelError.
+// The file common dialog. Set the properties, call ShowOpen (an existing file) or ShowSave (a
+// file that may not exist yet); afterwards FileName holds the chosen file. A cancel leaves
+// FileName as it was, or raises error 32755 with CancelError.
 #include <string>
 
 namespace qvkm {
@@ -41,6 +42,11 @@ public:
     // Shows the dialog through Host::current(). Returns false when the user cancelled (only
     // without CancelError; with it, a cancel raises error 32755).
     bool ShowOpen();
+    // The same as a Save dialog: a name of a file that does not exist is accepted; an existing
+    // file is accepted without an overwrite question unless OverwritePrompt is set.
+    bool ShowSave();
+    // True while the dialog is shown by ShowSave.
+    bool SaveStyle() const { return saveStyle_; }
 
 private:
     std::string name_;
@@ -52,6 +58,8 @@ private:
     std::string initDir_;
     int flags_ = 0;
     bool cancelError_ = false;
+    bool saveStyle_ = false;
+    bool show(bool save);
 };
 
 } // namespace qvkm

@@ -7,6 +7,7 @@
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Font.h"
 #include "quorvex/host/Form.h"
+#include "quorvex/host/PropertySchema.h"
 
 #include <nlohmann/json.hpp>
 
@@ -359,6 +360,15 @@ ControlSpec FormDocument::captureControl(Extender& e)
     c.width = e.Width();
     c.height = e.Height();
     e.object().WriteProperties(c.properties);
+    // Colours are stored as a person reads them ("&H80000005&"), not as 32-bit numbers.
+    if (const PropertySchema* schema = e.object().propertySchema())
+        for (const PropertySpec& p : schema->properties()) {
+            if (p.type != PropertyType::Color || !c.properties.contains(p.name))
+                continue;
+            const Variant v = c.properties.ReadProperty(p.name);
+            if (!v.isString() && !v.isNull() && !v.isEmpty())
+                c.properties.WriteProperty(p.name, Variant(PropertySchema::colorText(v.toInt32())));
+        }
     return c;
 }
 

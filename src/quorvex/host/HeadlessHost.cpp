@@ -97,7 +97,7 @@ void HeadlessHost::startProgram(const std::string& program, const std::vector<st
 bool HeadlessHost::showFileDialog(FileDialog& dialog)
 {
     FileDialogShown shown{dialog.DialogTitle(), dialog.Filter(), dialog.FilterIndex(),
-                          dialog.InitDir(), dialog.Flags(), std::nullopt, false};
+                          dialog.InitDir(), dialog.Flags(), std::nullopt, false, dialog.SaveStyle()};
     if (!fileAnswers_.empty()) {
         shown.answer = fileAnswers_.front();
         shown.fromQueue = true;

@@ -39,6 +39,7 @@ public:
         int flags = 0;
         std::optional<std::string> answer; // the file chosen; empty when cancelled
         bool fromQueue = false;
+        bool save = false; // shown by ShowSave
     };
     struct AboutShown {
         std::string libraryName;

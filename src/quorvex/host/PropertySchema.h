@@ -71,6 +71,10 @@ public:
     // Gives a new control the default of every defaulted property it does not keep its own of.
     void initialise(Control& control) const;
 
+    // A colour as documents store it and the designer shows it: "&H80000005&". restore reads
+    // this text as well as the number older documents hold.
+    static std::string colorText(std::int32_t color);
+
 private:
     std::vector<PropertySpec> properties_;
 };

@@ -129,9 +129,15 @@ bool QtHost::showFileDialog(FileDialog& d)
     QString dir = QtConvert::text(d.InitDir());
     if (!d.FileName().empty())
         dir = QtConvert::text(d.FileName());
-    const QString chosen = QFileDialog::getOpenFileName(dialogParent_ ? dialogParent_ : QApplication::activeWindow(),
-                                                        QtConvert::text(d.DialogTitle().empty() ? "Open" : d.DialogTitle()),
-                                                        dir, filters.join(";;"), &selected);
+    QWidget* parent = dialogParent_ ? dialogParent_ : QApplication::activeWindow();
+    const QString title = QtConvert::text(d.DialogTitle().empty() ? (d.SaveStyle() ? "Save As" : "Open") : d.DialogTitle());
+    // A save-style dialog takes a name that does not exist yet (the caller creates the file).
+    const QString chosen =
+        d.SaveStyle()
+            ? QFileDialog::getSaveFileName(parent, title, dir, filters.join(";;"), &selected,
+                                           (d.Flags() & FileDialog::OverwritePrompt) ? QFileDialog::Options()
+                                                                                     : QFileDialog::DontConfirmOverwrite)
+            : QFileDialog::getOpenFileName(parent, title, dir, filters.join(";;"), &selected);
     ViewSurface::flushAll();
     if (chosen.isEmpty())
         return false;
