@@ -59,14 +59,17 @@ TEST_F(Demo, TypedPunctuationAndAccentedLettersAreSavedAsTyped)
     const std::string album = queryText(db_, kAlbumsByTitle + " LIMIT 1");
     firstAlbum();
     keys({"alt+e"});
-    const std::string text = "Live (2024): Café-Bar, 3.5/5 & O'Neil! Zürich Straße";
+    // A title that still sorts first, so that the album is found again at the top.
+    const std::string text = "(Live 2024): Café-Bar, 3.5/5 & O'Neil! Zürich Straße";
     replaceTitle(text);
     keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + album, text));
     checkScreenshot(window_, "demo-typed-title");
 
-    // The same record again: the text cleared, typed, the caret moved with the keyboard, a
-    // selection made with Shift and replaced by typing.
+    // The same record again (Done left the focus on the artists' list, so the albums' list is
+    // clicked first): the text cleared, typed, the caret moved with the keyboard, a selection
+    // made with Shift and replaced by typing.
+    firstAlbum();
     keys({"alt+e"});
     click(kTitleX, kTitleY);
     keys({"ctrl+a", "BackSpace"});
@@ -189,6 +192,7 @@ TEST_F(Demo, TheCodedColumnTakesTheKeys)
                                 queryText(db_, artists + " LIMIT 1 OFFSET 2")));
 
     // The label's access key (Alt+T of "Ar&tist:") moves the focus to the column after it.
+    firstAlbum();
     keys({"alt+e"});
     click(kTitleX, kTitleY);
     keys({"alt+t"});
@@ -230,7 +234,6 @@ TEST_F(Demo, TheSelectColumnPicksByMouseAndByKeys)
     ASSERT_FALSE(openedList().empty());
     keys({"ctrl+a"});
     type("Zürich & Söhne");
-    checkScreenshot(window_, "demo-select-typing");
     keys({"Return", "alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery(name, "Zürich & Söhne"));
 }

@@ -2,11 +2,13 @@
 
 #include "quorvex/host/ComboBox.h"
 #include "quorvex/qt/QtConvert.h"
+#include "quorvex/qt/ViewSurface.h"
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -343,6 +345,24 @@ void ComboBoxView::stackForFocus()
             combo_->stackUnder(below_);
         raised_ = false;
     }
+}
+
+bool ComboBoxView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's opened list takes Enter before it is pressed (as a shortcut) and picks its current
+    // row itself; here the key is the model's, which closes the list and keeps typed text.
+    if (event->type() == QEvent::ShortcutOverride && watched != combo_->lineEdit() && watched != combo_) {
+        event->accept();
+        return true;
+    }
+    // The opened list has the keyboard, but the clipboard and select-all keys of the editable
+    // style are the text's (Ctrl+A, then typing, replaces the text while the list shows).
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched != combo_->lineEdit() &&
+        combo_->lineEdit() && ViewSurface::nativeEditingKey(*static_cast<QKeyEvent*>(event), combo_->lineEdit())) {
+        QCoreApplication::sendEvent(combo_->lineEdit(), event);
+        return true;
+    }
+    return WidgetView::eventFilter(watched, event);
 }
 
 bool ComboBoxView::mouse(QObject* watched, QEvent* event)

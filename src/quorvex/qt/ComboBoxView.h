@@ -36,6 +36,7 @@ public:
 
 protected:
     void pushKind() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool mouse(QObject* watched, QEvent* event) override;
     QList<QObject*> watchedObjects() const override;
 
