@@ -59,12 +59,38 @@ TEST_F(Demo, TypedPunctuationAndAccentedLettersAreSavedAsTyped)
     const std::string album = queryText(db_, kAlbumsByTitle + " LIMIT 1");
     firstAlbum();
     keys({"alt+e"});
-    const std::string text = "Live (2024): Café-Bar, 3.5/5 & O'Neil! Zürich Straße";
+    // A title that still sorts first, so that the album is found again at the top.
+    const std::string text = "(Live 2024): Café-Bar, 3.5/5 & O'Neil! Zürich Straße";
     replaceTitle(text);
     keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + album, text));
-
     checkScreenshot(window_, "demo-typed-title");
+
+    // The same record again (Done left the focus on the artists' list, so the albums' list is
+    // clicked first): the text cleared, typed, the caret moved with the keyboard, a selection
+    // made with Shift and replaced by typing.
+    firstAlbum();
+    keys({"alt+e"});
+    click(kTitleX, kTitleY);
+    keys({"ctrl+a", "BackSpace"});
+    type("Zürich Straße");
+    keys({"Home", "shift+Right", "shift+Right"});
+    type("Gr");
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + album, "Grrich Straße"));
+}
+
+TEST_F(Demo, DeadKeysAndComposeTypeTheirLetters)
+{
+    // Through the keyboard's own composing (the compose tables of the locale), as on a desktop
+    // with dead keys in the layout and a compose key.
+    const std::string album = queryText(db_, kAlbumsByTitle + " LIMIT 1");
+    firstAlbum();
+    keys({"alt+e"});
+    replaceTitle("Caf");
+    keys({"dead_acute", "e", "space", "dead_diaeresis", "o", "Multi_key", "s", "s", "Multi_key", "quotedbl", "U"});
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT Title FROM Album WHERE AlbumId = " + album, "Café ößÜ"));
 }
 
 TEST_F(Demo, TheSortListTakesAnOrderPickedWithTheMouse)
@@ -147,7 +173,34 @@ TEST_F(Demo, TheCodedColumnTakesAPickWithTheMouse)
     keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE AlbumId = " + album,
                                 queryText(db_, artists + " LIMIT 1 OFFSET 1")));
+}
 
+TEST_F(Demo, TheCodedColumnTakesTheKeys)
+{
+    const std::string artists = "SELECT ArtistId FROM Artist WHERE DEL IS NULL ORDER BY LOWER(Name), Name";
+    const std::string album = queryText(db_, kAlbumsByTitle + " LIMIT 1");
+    firstAlbum();
+    // Tab from the title into the column opens its list; Home and Down move the choice (each
+    // move takes effect), Enter moves on.
+    keys({"alt+e"});
+    click(kTitleX, kTitleY);
+    keys({"Tab"});
+    ASSERT_FALSE(openedList().empty()) << "entering the column did not open its list";
+    keys({"Home", "Down", "Down", "Return"});
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE AlbumId = " + album,
+                                queryText(db_, artists + " LIMIT 1 OFFSET 2")));
+
+    // The label's access key (Alt+T of "Ar&tist:") moves the focus to the column after it.
+    firstAlbum();
+    keys({"alt+e"});
+    click(kTitleX, kTitleY);
+    keys({"alt+t"});
+    ASSERT_FALSE(openedList().empty()) << "the label's access key did not reach the column";
+    keys({"Home", "Return"});
+    keys({"alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT ArtistId FROM Album WHERE AlbumId = " + album,
+                                queryText(db_, artists + " LIMIT 1")));
 }
 
 TEST_F(Demo, TheSelectColumnPicksByMouseAndByKeys)
@@ -175,6 +228,14 @@ TEST_F(Demo, TheSelectColumnPicksByMouseAndByKeys)
     keys({"alt+s", "alt+d"});
     EXPECT_TRUE(eventuallyQuery(name, queryText(db_, composers + " LIMIT 1 OFFSET 2")));
 
+    // Typed text, shown while it is typed, taken with Enter.
+    keys({"alt+e"});
+    click(kArtistNameArrowX, kArtistNameY);
+    ASSERT_FALSE(openedList().empty());
+    keys({"ctrl+a"});
+    type("Zürich & Söhne");
+    keys({"Return", "alt+s", "alt+d"});
+    EXPECT_TRUE(eventuallyQuery(name, "Zürich & Söhne"));
 }
 
 TEST_F(Demo, ARefusedSaveIsSaidInABoxAnsweredByAClick)

@@ -211,12 +211,13 @@ XSession::XSession()
         display_.clear();
         return;
     }
-    // Keys for letters beyond ASCII, as a European layout has them. Without them xdotool binds
+    // Keys for letters beyond ASCII, dead keys and a compose key, as a European layout has them. Without them xdotool binds
     // a spare key for each such letter just while it types it, and a program that reads the
     // keyboard map after the key came sees no letter on it.
     runProgram({"xmodmap", "-e", "keycode 247 = eacute Eacute", "-e", "keycode 248 = udiaeresis Udiaeresis", "-e",
                 "keycode 249 = odiaeresis Odiaeresis", "-e", "keycode 250 = adiaeresis Adiaeresis", "-e",
-                "keycode 251 = ssharp"},
+                "keycode 251 = ssharp", "-e", "keycode 252 = dead_acute", "-e", "keycode 253 = dead_diaeresis", "-e",
+                "keycode 254 = Multi_key"},
                {"DISPLAY=" + display_});
     char dir[] = "/tmp/qvkm_gui_XXXXXX";
     if (::mkdtemp(dir))

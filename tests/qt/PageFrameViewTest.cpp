@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -171,6 +172,22 @@ TEST_F(PageFrameViewTest, TypingReachesTheRecordSourceAndOkAppliesAndCloses)
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(view->result(), QDialog::Accepted);
     EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+TEST_F(PageFrameViewTest, TextAnInputMethodCommitsReachesThePage)
+{
+    auto* combo = qtAs<QComboBox>(page->cboRecordSource);
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QInputMethodEvent composing(QString::fromUtf8("¨"), {});
+    QApplication::sendEvent(combo->lineEdit(), &composing);
+    EXPECT_EQ(page->cboRecordSource.Text(), "Orders");
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("Kündén"));
+    QApplication::sendEvent(combo->lineEdit(), &commit);
+    EXPECT_EQ(page->cboRecordSource.Text(), "Kündén");
+    EXPECT_EQ(combo->lineEdit()->text(), QString::fromUtf8("Kündén"));
+    EXPECT_TRUE(view->applyButton()->isEnabled());
 }
 
 TEST_F(PageFrameViewTest, EscapeGoesToTheFocusedWidgetAndCancelClosesWithoutApplying)

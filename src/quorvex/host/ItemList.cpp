@@ -42,6 +42,7 @@ void ItemList::setText(int i, std::string text)
 {
     check(i, err::InvalidArrayIndex);
     items_[static_cast<std::size_t>(i)].text = std::move(text);
+    ++revision_;
 }
 
 std::int32_t ItemList::data(int i) const
@@ -82,6 +83,7 @@ int ItemList::add(std::string text, int index, bool sorted)
         }
     }
     items_.insert(items_.begin() + index, Item{std::move(text), 0});
+    ++revision_;
     return index;
 }
 
@@ -89,6 +91,7 @@ void ItemList::remove(int i)
 {
     check(i, err::InvalidProcedureCall);
     items_.erase(items_.begin() + i);
+    ++revision_;
 }
 
 int ItemList::sort(int follow)
@@ -100,6 +103,7 @@ int ItemList::sort(int follow)
     std::stable_sort(tagged.begin(), tagged.end(), [](const auto& a, const auto& b) {
         return sortsBefore(a.first.text, b.first.text);
     });
+    ++revision_;
     int followed = -1;
     for (std::size_t i = 0; i < tagged.size(); ++i) {
         items_[i] = std::move(tagged[i].first);

@@ -16,6 +16,9 @@ public:
     };
 
     int count() const { return static_cast<int>(items_.size()); }
+    // Grows with every change of the entries' texts, number or order (not of their item data),
+    // so that a view shows the list again only when it changed.
+    std::uint64_t revision() const { return revision_; }
     bool empty() const { return items_.empty(); }
     const std::string& text(int i) const;      // error 381 out of range
     void setText(int i, std::string text);     // error 381 out of range
@@ -29,7 +32,11 @@ public:
     // The same, keeping a selected index pointing at the same entry (-1 when it was removed).
     int add(std::string text, int index, bool sorted, int& selected);
     void remove(int i, int& selected);
-    void clear() { items_.clear(); }
+    void clear()
+    {
+        items_.clear();
+        ++revision_;
+    }
     // Sorts the entries; returns the new place of the entry that was at `follow` (-1 stays -1).
     int sort(int follow);
 
@@ -46,6 +53,7 @@ public:
 private:
     void check(int i, int error) const;
     std::vector<Item> items_;
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace qvkm

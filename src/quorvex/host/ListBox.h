@@ -26,6 +26,9 @@ public:
     const std::string& List(int index) const; // error 381 out of range
     void setList(int index, std::string text); // error 381 out of range; the entry stays in place
     int ListCount() const { return items_.count(); }
+    // The entries themselves, for a view that shows them; their revision tells a view whether
+    // they changed since it last showed them.
+    const ItemList& items() const { return items_; }
     std::int32_t ItemData(int index) const; // error 381 out of range
     void setItemData(int index, std::int32_t value);
     // Where the last AddItem put its entry; -1 after RemoveItem or Clear.

@@ -2,16 +2,21 @@
 
 #include "quorvex/host/ComboBox.h"
 #include "quorvex/qt/QtConvert.h"
+#include "quorvex/qt/ViewSurface.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,6 +36,24 @@ public:
         if (hint == QStyle::SH_ComboBox_Popup)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+    // A list-style box keeps its button narrow and its text close to the edge: the sort list of
+    // a command bar is 80 pixels wide and shows its order names whole.
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (control == CC_ComboBox && box && !box->editable &&
+            (part == SC_ComboBoxArrow || part == SC_ComboBoxEditField)) {
+            constexpr int arrow = 14, frame = 2, indent = 3;
+            const QRect r = box->rect;
+            const QRect rect = part == SC_ComboBoxArrow
+                                   ? QRect(r.right() - frame - arrow + 1, r.top() + frame, arrow, r.height() - 2 * frame)
+                                   : QRect(r.left() + indent, r.top() + frame, r.width() - indent - arrow - frame,
+                                           r.height() - 2 * frame);
+            return visualRect(box->direction, r, rect);
+        }
+        return QProxyStyle::subControlRect(control, option, part, widget);
     }
 };
 
@@ -84,12 +107,53 @@ private:
 
 } // namespace
 
+// The combo box's entries as Qt sees them: read from the model's list where they are, never
+// copied, so a list of any length costs nothing until it changes. The row count is the one of
+// the last reset: between a change of the list and the next push Qt may still paint, and then
+// reads at most what is there.
+class ComboBoxView::Entries : public QAbstractListModel {
+public:
+    explicit Entries(const ItemList& items, QObject* parent) : QAbstractListModel(parent), items_(items) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int row = index.row();
+        if (!index.isValid() || row >= rows_ || row >= items_.count())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
+            return QtConvert::text(items_.text(row));
+        return {};
+    }
+    // Shows the list again when it changed since it was last shown; true when it did.
+    bool update()
+    {
+        if (shown_ == items_.revision() && rows_ == items_.count())
+            return false;
+        beginResetModel();
+        rows_ = items_.count();
+        shown_ = items_.revision();
+        endResetModel();
+        return true;
+    }
+
+private:
+    const ItemList& items_;
+    int rows_ = 0;
+    std::uint64_t shown_ = 0;
+};
+
 ComboBoxView::ComboBoxView(ComboBox& model, ViewSurface& surface, QWidget* parent)
     : WidgetView(model, surface), box_(model), combo_(new ModelComboBox(*this, parent))
 {
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setStyle(dropDownStyle());
     combo_->setMaxVisibleItems(ComboBox::ListRows);
+    entries_ = new Entries(model.items(), combo_);
+    combo_->setModel(entries_);
+    // Every entry is one line of the same font: the opened list lays out a long list at once.
+    if (auto* list = qobject_cast<QListView*>(combo_->view()))
+        list->setUniformItemSizes(true);
     QObject::connect(combo_, &QComboBox::activated, combo_, [this](int row) {
         // A pick is made in the list the model opened. Qt also reports one of its own when the
         // editable text loses the focus matching an entry: that is no person's pick, and the
@@ -146,26 +210,48 @@ void ComboBoxView::popupHidden()
 
 void ComboBoxView::pushItems()
 {
-    const int n = box_.ListCount();
-    bool same = combo_->count() == n;
-    for (int i = 0; same && i < n; ++i)
-        same = combo_->itemText(i) == QtConvert::text(box_.List(i));
-    if (same)
+    if (!entries_->update() && measuredFont_ == combo_->font())
         return;
-    QStringList items;
-    for (int i = 0; i < n; ++i)
-        items << QtConvert::text(box_.List(i));
-    combo_->clear();
-    combo_->addItems(items);
+    measuredFont_ = combo_->font();
     // The opened list is at least as wide as its longest entry (it may pass the box's right edge).
+    const ItemList& items = box_.items();
+    const int n = items.count();
     QAbstractItemView* v = combo_->view();
     const QFontMetrics fm(combo_->font());
     int widest = 0;
-    for (const QString& t : items)
-        widest = std::max(widest, fm.horizontalAdvance(t));
+    for (int i = 0; i < n; ++i)
+        widest = std::max(widest, fm.horizontalAdvance(QtConvert::text(items.text(i))));
     const int extra = 2 * v->frameWidth() + 12 +
                       (n > ComboBox::ListRows ? v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v) : 0);
     v->setMinimumWidth(widest + extra);
+    widest_ = widest;
+}
+
+int ComboBoxView::wantedWidth() const { return wanted_; }
+
+// The closed list-style box shows its chosen entry whole: it asks for the width of its longest
+// entry plus what the style draws around the text.
+void ComboBoxView::fitWidth()
+{
+    int wanted = 0;
+    if (!combo_->isEditable() && widest_ > 0) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo_);
+        opt.editable = false;
+        opt.frame = true;
+        opt.rect = QRect(0, 0, 400, combo_->height());
+        const QRect text = combo_->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo_);
+        wanted = widest_ + (opt.rect.width() - text.width()) + 4;
+        if (wanted <= combo_->width())
+            wanted = 0;
+    }
+    if (wanted != wanted_) {
+        wanted_ = wanted;
+        markDirty(); // the form gives the room on its next flush
+    }
+    if (wanted_ > combo_->width() && combo_->parentWidget())
+        combo_->resize(std::min(wanted_, std::max(combo_->width(), combo_->parentWidget()->width() - combo_->x())),
+                       combo_->height());
 }
 
 void ComboBoxView::pushText()
@@ -233,6 +319,7 @@ void ComboBoxView::pushKind()
     if (box_.ListIndex() >= 0 && combo_->view()->currentIndex().row() != box_.ListIndex())
         combo_->view()->setCurrentIndex(combo_->model()->index(box_.ListIndex(), combo_->modelColumn()));
     pushText();
+    fitWidth();
     stackForFocus();
     auto* mc = static_cast<ModelComboBox*>(combo_);
     if (box_.DroppedDown() && !mc->listShown() && combo_->isVisible())
@@ -258,6 +345,24 @@ void ComboBoxView::stackForFocus()
             combo_->stackUnder(below_);
         raised_ = false;
     }
+}
+
+bool ComboBoxView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's opened list takes Enter before it is pressed (as a shortcut) and picks its current
+    // row itself; here the key is the model's, which closes the list and keeps typed text.
+    if (event->type() == QEvent::ShortcutOverride && watched != combo_->lineEdit() && watched != combo_) {
+        event->accept();
+        return true;
+    }
+    // The opened list has the keyboard, but the clipboard and select-all keys of the editable
+    // style are the text's (Ctrl+A, then typing, replaces the text while the list shows).
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched != combo_->lineEdit() &&
+        combo_->lineEdit() && ViewSurface::nativeEditingKey(*static_cast<QKeyEvent*>(event), combo_->lineEdit())) {
+        QCoreApplication::sendEvent(combo_->lineEdit(), event);
+        return true;
+    }
+    return WidgetView::eventFilter(watched, event);
 }
 
 bool ComboBoxView::mouse(QObject* watched, QEvent* event)

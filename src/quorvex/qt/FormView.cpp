@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <string>
 
 namespace qvkm::qt {
@@ -64,10 +65,30 @@ void FormView::flushAll() { ViewSurface::flushAll(); }
 void FormView::syncFrames()
 {
     for (auto& [e, frame] : frames_) {
-        frame->setGeometry(QtConvert::pixelsX(e->Left()), QtConvert::pixelsY(e->Top()), QtConvert::pixelsX(e->Width()),
-                           QtConvert::pixelsY(e->Height()));
+        const QRect place(QtConvert::pixelsX(e->Left()), QtConvert::pixelsY(e->Top()), QtConvert::pixelsX(e->Width()),
+                          QtConvert::pixelsY(e->Height()));
+        // A widget that needs more room than its control has (a list's longest entry) gets it
+        // where the form is free to the right of the control.
+        const int wanted = wantedRight(frame);
+        frame->setGeometry(wanted > place.width() ? place.adjusted(0, 0, roomRight(*e, place, wanted), 0) : place);
         frame->setVisible(e->Visible() && !form_.unloaded());
     }
+}
+
+int FormView::roomRight(const Extender& self, const QRect& place, int wanted) const
+{
+    // Up to 2 pixels before the nearest visible control to the right that shares rows with
+    // it, and never past the form.
+    int limit = std::max(width(), sizeHint().width());
+    for (const auto& [e, frame] : frames_) {
+        if (e == &self || !e->Visible())
+            continue;
+        const QRect other(QtConvert::pixelsX(e->Left()), QtConvert::pixelsY(e->Top()), QtConvert::pixelsX(e->Width()),
+                          QtConvert::pixelsY(e->Height()));
+        if (other.left() >= place.right() && other.top() <= place.bottom() && other.bottom() >= place.top())
+            limit = std::min(limit, other.left() - 2);
+    }
+    return std::clamp(std::min(place.left() + wanted, limit) - place.right() - 1, 0, wanted);
 }
 
 void FormView::flush()

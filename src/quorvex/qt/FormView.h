@@ -54,6 +54,7 @@ signals:
 private:
     bool accessKey(int letter);
     void syncFrames();
+    int roomRight(const Extender& self, const QRect& place, int wanted) const;
 
     Form& form_;
     std::vector<std::pair<const Extender*, QWidget*>> frames_;

@@ -6,6 +6,7 @@
 #include "quorvex/qt/QtConvert.h"
 #include "quorvex/qt/ScrollBarView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -13,7 +14,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace qvkm::qt {
 
@@ -46,12 +49,74 @@ void ListBoxView::pushKind()
     p.setColor(QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
     list_->setPalette(p);
 
+    const int oldSelected = list_->currentRow();
+    const int shift = pushRows();
+    const int selected = box_.ListIndex();
+    if (selected < 0)
+        list_->clearSelection();
+    if (list_->currentRow() != selected)
+        list_->setCurrentRow(selected);
+    if (selected >= 0 && !list_->item(selected)->isSelected())
+        list_->item(selected)->setSelected(true);
+    list_->verticalScrollBar()->setValue(box_.TopIndex());
+    if (shift != 0) {
+        // The marked row's picture moved with the others: the row it now covers is drawn again.
+        const int stale = oldSelected - shift;
+        if (stale >= 0 && stale < list_->count() && stale != selected)
+            list_->viewport()->update(list_->visualItemRect(list_->item(stale)));
+    }
+}
+
+int ListBoxView::pushRows()
+{
+    const ItemList& items = box_.items();
     const int rowPixels = QtConvert::pixelsY(box_.rowHeightTwips());
-    const int n = box_.ListCount();
+    if (shownRevision_ == items.revision() && shownRowPixels_ == rowPixels && list_->count() == items.count())
+        return 0;
+    shownRevision_ = items.revision();
+    const int n = items.count();
+    std::vector<QString> next;
+    next.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        next.push_back(QtConvert::text(items.text(i)));
+
+    int shift = 0;
+    if (shownRowPixels_ == rowPixels && list_->count() == n && list_->isVisible())
+        shift = shiftOf(next);
+    shownRowPixels_ = rowPixels;
+    if (shift != 0) {
+        // The rows moved by `shift` (a window of records scrolled): the rows still shown keep
+        // their pixels, moved as Qt's own views scroll; only the rows that come in are drawn.
+        // Qt is not told of the rows that moved (it would draw them all again).
+        QAbstractItemModel* m = list_->model();
+        const bool blocked = m->blockSignals(true);
+        for (int i = 0; i < n; ++i)
+            list_->item(i)->setText(next[static_cast<std::size_t>(i)]);
+        m->blockSignals(blocked);
+        // Only the part no later widget covers (the Table's scroll bar lies over the list's
+        // right edge): Qt moves pixels only where nothing is drawn over them.
+        QWidget* viewport = list_->viewport();
+        viewport->scroll(0, -shift * rowPixels, uncoveredArea());
+        // The rows that came in are drawn whole, and so is what lies below the last row (a
+        // window not a whole number of rows high moves part of a row with the others).
+        const int first = shift > 0 ? n - shift : 0;
+        for (int i = first; i < first + std::abs(shift); ++i)
+            viewport->update(list_->visualItemRect(list_->item(i)));
+        const int below = list_->visualItemRect(list_->item(n - 1)).bottom() + 1;
+        if (below < viewport->height())
+            viewport->update(QRect(0, below, viewport->width(), viewport->height() - below));
+        if (QAccessible::isActive()) {
+            QAccessibleTableModelChangeEvent changed(list_, QAccessibleTableModelChangeEvent::DataChanged);
+            changed.setFirstRow(0);
+            changed.setLastRow(n - 1);
+            QAccessible::updateAccessibility(&changed);
+        }
+        return shift;
+    }
     while (list_->count() > n)
         delete list_->takeItem(list_->count() - 1);
     for (int i = 0; i < n; ++i) {
-        const QString text = QtConvert::text(box_.List(i));
+        const QString& text = next[static_cast<std::size_t>(i)];
         if (i >= list_->count()) {
             auto* item = new QListWidgetItem(text);
             item->setSizeHint(QSize(0, rowPixels));
@@ -61,14 +126,52 @@ void ListBoxView::pushKind()
             item->setSizeHint(QSize(0, rowPixels));
         }
     }
-    const int selected = box_.ListIndex();
-    if (selected < 0)
-        list_->clearSelection();
-    if (list_->currentRow() != selected)
-        list_->setCurrentRow(selected);
-    if (selected >= 0 && !list_->item(selected)->isSelected())
-        list_->item(selected)->setSelected(true);
-    list_->verticalScrollBar()->setValue(box_.TopIndex());
+    return 0;
+}
+
+QRect ListBoxView::uncoveredArea() const
+{
+    QWidget* viewport = list_->viewport();
+    QRect area = viewport->rect();
+    const QWidget* parent = list_->parentWidget();
+    if (!parent)
+        return area;
+    const QObjectList siblings = parent->children();
+    for (auto i = siblings.indexOf(list_) + 1; i < siblings.size(); ++i) {
+        const auto* w = qobject_cast<const QWidget*>(siblings[i]);
+        if (!w || !w->isVisible())
+            continue;
+        const QRect over(viewport->mapFrom(parent, w->geometry().topLeft()), w->size());
+        if (!over.intersects(area))
+            continue;
+        if (over.left() > area.left())
+            area.setRight(over.left() - 1); // covered on the right: the rest moves
+        else
+            return viewport->rect(); // covered elsewhere: Qt draws it all again
+    }
+    return area;
+}
+
+int ListBoxView::shiftOf(const std::vector<QString>& next) const
+{
+    // The smallest k for which the new rows are the shown ones moved up (k > 0) or down (k < 0)
+    // by k rows, keeping at least one row. Only short lists (a window of records) are looked at.
+    const int n = static_cast<int>(next.size());
+    if (n < 2 || n > 200)
+        return 0;
+    const auto shown = [this](int i) { return list_->item(i)->text(); };
+    for (int k = 1; k < n; ++k) {
+        bool up = true, down = true;
+        for (int i = 0; i + k < n && (up || down); ++i) {
+            up = up && next[static_cast<std::size_t>(i)] == shown(i + k);
+            down = down && next[static_cast<std::size_t>(i + k)] == shown(i);
+        }
+        if (up)
+            return k;
+        if (down)
+            return -k;
+    }
+    return 0;
 }
 
 void ListBoxView::wheel(int notches)

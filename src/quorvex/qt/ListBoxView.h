@@ -3,8 +3,17 @@
 // rows the model counts as visible are the rows shown. Mouse presses become userClick(row),
 // double clicks userDblClick; Qt never moves the selection itself. The wheel scrolls the rows
 // (TopIndex); over a list whose rows all show, it turns the scroll bar of the list's control
-// (a Table's list shows one window of records and its scroll bar moves the records).
+// (a Table's list shows one window of records and its scroll bar moves the records). Rows are
+// shown again only when the model's entries changed; when they are the shown rows moved by a
+// few (the Table scrolled its window of records), their pixels are moved and only the rows that
+// came in are drawn, as Qt's own views scroll.
 #include "quorvex/qt/WidgetView.h"
+
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
 
 class QListWidget;
 
@@ -26,11 +35,19 @@ protected:
     QList<QObject*> watchedObjects() const override;
 
 private:
+    // Shows the model's rows when they changed; returns k when they are the shown rows moved
+    // by k (their pixels were moved, only the new rows are drawn), else 0.
+    int pushRows();
+    int shiftOf(const std::vector<QString>& next) const;
+    // The part of the rows no later widget of the surface is drawn over.
+    QRect uncoveredArea() const;
     void wheel(int notches);
 
     ListBox& box_;
     QListWidget* list_;
     int wheelRest_ = 0;
+    std::uint64_t shownRevision_ = ~std::uint64_t(0);
+    int shownRowPixels_ = -1;
 };
 
 } // namespace qvkm::qt

@@ -4,6 +4,7 @@
 #include "quorvex/qt/Pictures.h"
 #include "quorvex/qt/QtConvert.h"
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,11 +33,34 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
 };
 
+// A picture box is a picture to assistive technology when it shows one, else a panel (the
+// directory columns hold their value's label in one).
+class PictureAccessible : public QAccessibleWidget {
+public:
+    explicit PictureAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Pane) {}
+    QAccessible::Role role() const override
+    {
+        return static_cast<PictureFrame*>(widget())->picture.isNull() ? QAccessible::Pane : QAccessible::Graphic;
+    }
+};
+
+constexpr const char* kPictureBox = "qvkmPictureBox";
+
+QAccessibleInterface* pictureAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QFrame") && object && object->property(kPictureBox).toBool())
+        return new PictureAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 PictureBoxView::PictureBoxView(PictureBox& model, ViewSurface& surface, QWidget* parent)
     : WidgetView(model, surface), model_(model), frame_(new PictureFrame(parent))
 {
+    static const bool factory = (QAccessible::installFactory(pictureAccessible), true);
+    (void)factory;
+    frame_->setProperty(kPictureBox, true);
     watch();
 }
 

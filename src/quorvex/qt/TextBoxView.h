@@ -1,8 +1,8 @@
 #pragma once
 // A text box model shown by a QLineEdit (single line) or a QPlainTextEdit (multi-line). Typing
 // and editing keys go to the model through the form (or page), which edits its own text (so
-// MaxLength and the key handlers apply); what Qt edits natively (paste, cut, undo, input methods)
-// is fed back with userEdit, and a caret or selection placed with the mouse is given to the model.
+// MaxLength and the key handlers apply), and so does the text a dead key, compose or an input
+// method commits (WidgetView); what Qt edits natively (paste, cut, undo) is fed back with userEdit, and a caret or selection placed with the mouse is given to the model.
 #include "quorvex/qt/WidgetView.h"
 
 class QLineEdit;

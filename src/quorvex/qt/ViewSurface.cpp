@@ -179,6 +179,15 @@ void ViewSurface::flushViews(const Widget* focused)
         q->setFocus(Qt::OtherFocusReason);
 }
 
+int ViewSurface::wantedRight(const QWidget* parent) const
+{
+    int right = 0;
+    for (const auto& v : views_)
+        if (const int w = v->wantedWidth(); w > 0 && v->widget()->parentWidget() == parent)
+            right = std::max(right, v->widget()->x() + w);
+    return right;
+}
+
 bool ViewSurface::clickByAccessKey(Widget& w, int letter)
 {
     const std::string kind = w.kind();

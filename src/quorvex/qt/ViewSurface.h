@@ -73,6 +73,9 @@ protected:
     // Pushes the pending changes of every view, then gives the Qt focus to the view of the
     // model that has the focus (the surface's focused widget), so Qt's focus follows the model.
     void flushViews(const Widget* focused);
+    // How far right (in the parent's pixels) the widgets drawn in `parent` want to reach
+    // (WidgetView::wantedWidth); 0 when none wants more than its model's width.
+    int wantedRight(const QWidget* parent) const;
 
 private:
     std::vector<std::unique_ptr<WidgetView>> views_;

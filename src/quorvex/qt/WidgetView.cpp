@@ -1,17 +1,25 @@
 #include "quorvex/qt/WidgetView.h"
 
 #include "quorvex/host/CheckBox.h"
+#include "quorvex/host/ComboBox.h"
 #include "quorvex/host/CommandButton.h"
 #include "quorvex/host/Control.h"
 #include "quorvex/host/Extender.h"
+#include "quorvex/host/Keys.h"
 #include "quorvex/host/Label.h"
+#include "quorvex/host/TextBox.h"
 #include "quorvex/host/Widget.h"
 #include "quorvex/qt/QtConvert.h"
 #include "quorvex/qt/ViewSurface.h"
 
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace qvkm::qt {
 
@@ -51,6 +59,9 @@ void WidgetView::push()
     const QString name = QtConvert::text(accessibleName());
     if (w->accessibleName() != name)
         w->setAccessibleName(name);
+    const QString description = QtConvert::text(accessibleDescription());
+    if (w->accessibleDescription() != description)
+        w->setAccessibleDescription(description);
     w->setVisible(model_.Visible());
     pushing_ = false;
 }
@@ -69,6 +80,11 @@ std::string WidgetView::accessibleName() const
         caption = static_cast<const Label&>(model_).displayCaption();
     if (!caption.empty())
         return caption;
+    return accessibleDescription();
+}
+
+std::string WidgetView::accessibleDescription() const
+{
     const Control* owner = model_.owner();
     if (owner && owner->attached()) {
         const std::string control = owner->extender().Name();
@@ -96,6 +112,8 @@ bool WidgetView::eventFilter(QObject* watched, QEvent* event)
         return surface_.keyPress(*static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
         return surface_.keyRelease(*static_cast<QKeyEvent*>(event));
+    case QEvent::InputMethod:
+        return inputMethod(watched, *static_cast<QInputMethodEvent*>(event));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -109,6 +127,79 @@ bool WidgetView::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+namespace {
+
+// The text and caret (UTF-16) of the Qt text field an input method writes into.
+bool qtTextAndCaret(QObject* o, QString& text, int& caret)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(o)) {
+        text = line->text();
+        caret = line->cursorPosition();
+        return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(o)) {
+        text = plain->toPlainText();
+        caret = plain->textCursor().position();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool WidgetView::inputMethod(QObject* watched, QInputMethodEvent& e)
+{
+    if (e.commitString().isEmpty() && e.replacementLength() == 0) {
+        // A composition in progress is Qt's to show over the text; the model's text changes
+        // only when the method commits (Qt hides the selection meanwhile, the model keeps it).
+        pushing_ = true;
+        watched->event(&e);
+        pushing_ = false;
+        if (e.preeditString().isEmpty())
+            markDirty(); // the composition ended without text: the model's state shows again
+        return true;
+    }
+    // What a dead key, compose or an input method commits is typed into the model, as keys
+    // are, so that MaxLength and the key handlers apply and the model keeps the text, caret and
+    // selection. Qt only drops the composition it was showing.
+    const std::string committed = QtConvert::text(e.commitString());
+    int from = -1, length = 0;
+    QString shown;
+    int caret = 0;
+    if (e.replacementLength() > 0 && qtTextAndCaret(watched, shown, caret)) {
+        // Text around the caret the method replaces (some methods re-convert what was typed).
+        const int a = std::clamp(caret + e.replacementStart(), 0, static_cast<int>(shown.size()));
+        const int b = std::clamp(a + e.replacementLength(), a, static_cast<int>(shown.size()));
+        from = QtConvert::codePointIndex(shown, a);
+        length = QtConvert::codePointIndex(shown, b) - from;
+    }
+    QInputMethodEvent clear;
+    inputMethod(watched, clear);
+    act([this, committed, from, length] {
+        if (from >= 0) {
+            const std::string kind = model_.kind();
+            if (kind == "TextBox") {
+                auto& box = static_cast<TextBox&>(model_);
+                box.setSelStart(from);
+                box.setSelLength(length);
+            } else if (kind == "ComboBox") {
+                auto& box = static_cast<ComboBox&>(model_);
+                box.setSelStart(from);
+                box.setSelLength(length);
+            }
+            if (committed.empty() && length > 0)
+                model_.userKey(key::Delete);
+        }
+        model_.userType(committed);
+    });
+    // A method that commits and goes on composing at once: the new composition shows.
+    if (!e.preeditString().isEmpty()) {
+        QInputMethodEvent next(e.preeditString(), e.attributes());
+        inputMethod(watched, next);
+    }
+    return true;
 }
 
 void WidgetView::act(const std::function<void()>& action) { surface_.run(action); }

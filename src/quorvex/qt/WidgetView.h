@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class QInputMethodEvent;
 class QWidget;
 
 namespace qvkm {
@@ -38,11 +39,20 @@ public:
     // Pushes the whole state now.
     void push();
 
+    // The width in pixels the widget needs to show its content whole, when that is more than
+    // its model's width (0 otherwise). A form widens the widget's frame for it where no other
+    // control stands in the way.
+    virtual int wantedWidth() const { return 0; }
+
     // Starts receiving the Qt widget's input; called once the widget is made.
     void watch();
 
-    // The name assistive technology gives the widget (the Qt widget's class gives the role).
+    // The name assistive technology gives the widget: its caption where it has one, else its
+    // control's name (the Qt widget's class gives the role).
     std::string accessibleName() const;
+    // Its description: the name of its control, with the widget's own where the control has
+    // several ("Bar1 EditBtn(2)"), so a caption always comes with the control it belongs to.
+    std::string accessibleDescription() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +69,9 @@ protected:
     ViewSurface& surface() const { return surface_; }
 
 private:
+    // Text a dead key, compose or an input method commits; true when it was taken.
+    bool inputMethod(QObject* watched, QInputMethodEvent& e);
+
     Widget& model_;
     ViewSurface& surface_;
     Widget* container_ = nullptr;
