@@ -6,7 +6,7 @@
 // Each subject runs in processes of its own (peak memory is per process): one for opening, one
 // for everything else on a private copy of the database. The driver prints one table per size.
 //
-//   bench_compare [--rows N[,N...]] [--10m] [--dir FOLDER]
+//   bench_compare [--rows N[,N...]] [--10m] [--dir FOLDER] [--scale K (writes / K)]
 //   bench_compare --worker SUBJECT --db FILE --part open|rest      (used by the driver)
 // QVKM_COMPARE_SKIP_BROWSE=1 makes a Quorvex worker skip the browse and write operations of
 // "rest" (to profile the later forms alone).
@@ -72,6 +72,12 @@ constexpr int windowRows = 25;
 constexpr int codeCount = 5'000;
 constexpr int pickCount = 100'000;
 constexpr int schemaVersion = 1; // bump when the generated database changes
+// The writes are divided by this (--scale K): the Qt peer re-selects its model after every
+// write, which makes the full counts take many minutes.
+int writeScale = 1;
+int adds() { return 10'000 / writeScale; }
+int edits() { return 1'000 / writeScale; }
+int deletes() { return 10'000 / writeScale; }
 
 // ---------------------------------------------------------------------------------------------
 // Measuring
@@ -317,7 +323,7 @@ void quorvexRest(const std::string& db, bool window, long rows)
             }
         });
         timed("adds", [&] {
-            for (int i = 0; i < 10'000; ++i) {
+            for (int i = 0; i < adds(); ++i) {
                 f.command(ActionAdd);
                 f.name->FieldText().setText("Added " + std::to_string(i));
                 f.command(ActionSave);
@@ -326,7 +332,7 @@ void quorvexRest(const std::string& db, bool window, long rows)
         });
         f.key(key::Home, Qt::Key_Home);
         timed("edits", [&] {
-            for (int i = 0; i < 1'000; ++i) {
+            for (int i = 0; i < edits(); ++i) {
                 f.command(ActionEdit);
                 f.name->FieldText().setText("Edited " + std::to_string(i));
                 f.command(ActionSave);
@@ -336,7 +342,7 @@ void quorvexRest(const std::string& db, bool window, long rows)
         });
         f.key(key::Home, Qt::Key_Home);
         timed("deletes", [&] {
-            for (int i = 0; i < 10'000; ++i) {
+            for (int i = 0; i < deletes(); ++i) {
                 f.command(ActionDelete);
                 f.key(key::Down, Qt::Key_Down);
             }
@@ -350,7 +356,7 @@ void quorvexRest(const std::string& db, bool window, long rows)
         QvForm f(db, Extra::AutoID, window);
         f.open();
         timed("adds_autoid", [&] {
-            for (int i = 0; i < 10'000; ++i) {
+            for (int i = 0; i < adds(); ++i) {
                 f.command(ActionAdd);
                 f.name->FieldText().setText("Numbered " + std::to_string(i));
                 f.command(ActionSave);
@@ -493,7 +499,7 @@ void peerRest(const std::string& file, long rows)
             }
         });
         timed("adds", [&] {
-            for (int i = 0; i < 10'000; ++i) {
+            for (int i = 0; i < adds(); ++i) {
                 QSqlRecord rec = m->record();
                 rec.remove(0); // the key: SQLite gives the rowid
                 rec.setValue("Name", QString("Added %1").arg(i));
@@ -504,7 +510,7 @@ void peerRest(const std::string& file, long rows)
         });
         p.key(Qt::Key_Home);
         timed("edits", [&] {
-            for (int i = 0; i < 1'000; ++i) {
+            for (int i = 0; i < edits(); ++i) {
                 const int row = p.view.currentIndex().row();
                 m->setData(m->index(row, 1), QString("Edited %1").arg(i));
                 p.selectRow(row);
@@ -514,7 +520,7 @@ void peerRest(const std::string& file, long rows)
         p.key(Qt::Key_Home);
         const int del = m->fieldIndex("DEL");
         timed("deletes", [&] {
-            for (int i = 0; i < 10'000; ++i) {
+            for (int i = 0; i < deletes(); ++i) {
                 const int row = p.view.currentIndex().row();
                 m->setData(m->index(row, del), "*");
                 p.selectRow(row);
@@ -538,7 +544,7 @@ void peerRest(const std::string& file, long rows)
         m->select();
         p.show(m);
         timed("adds_autoid", [&] {
-            for (int i = 0; i < 10'000; ++i) {
+            for (int i = 0; i < adds(); ++i) {
                 // The lowest free number as a Qt program finds it: one query a save.
                 QSqlQuery q(p.db);
                 q.exec("SELECT MIN(ID) + 1 FROM Big AS A WHERE NOT EXISTS (SELECT 1 FROM Big AS B WHERE B.ID = A.ID + 1)");
@@ -746,7 +752,7 @@ void floorRest(const std::string& file, long rows)
         }
     });
     timed("adds", [&] {
-        for (int i = 0; i < 10'000; ++i) {
+        for (int i = 0; i < adds(); ++i) {
             sqlite3_stmt* s = f.prepare("INSERT INTO Big (Name) VALUES (?)");
             const std::string name = "Added " + std::to_string(i);
             sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -756,13 +762,13 @@ void floorRest(const std::string& file, long rows)
         }
     });
     timed("edits", [&] {
-        for (int i = 0; i < 1'000; ++i) {
+        for (int i = 0; i < edits(); ++i) {
             f.exec1("UPDATE Big SET Name = ?2 WHERE rowid = ?1", f.keyset[static_cast<std::size_t>(i)], "Edited " + std::to_string(i));
             f.rowsAt(i, 1);
         }
     });
     timed("deletes", [&] {
-        for (int i = 0; i < 10'000; ++i) {
+        for (int i = 0; i < deletes(); ++i) {
             f.exec1("UPDATE Big SET DEL = '*' WHERE rowid = ?1", f.keyset[static_cast<std::size_t>(i)]);
             f.rowsAt(i + 1, 1);
         }
@@ -773,7 +779,7 @@ void floorRest(const std::string& file, long rows)
         f.rowsAt(0);
     });
     timed("adds_autoid", [&] {
-        for (int i = 0; i < 10'000; ++i) {
+        for (int i = 0; i < adds(); ++i) {
             sqlite3_stmt* m = f.prepare("SELECT max(ID) FROM Big");
             std::int64_t next = 1;
             if (sqlite3_step(m) == SQLITE_ROW)
@@ -824,27 +830,38 @@ void floorRest(const std::string& file, long rows)
 
 struct Row {
     const char* op;
-    const char* label;
+    std::string label;
     bool memory = false;
 };
 
-const std::vector<Row> rowsOfTable = {
-    {"open", "open + last record"},
-    {"open", "  peak memory growth", true},
-    {"pagedown", "1000 x PageDown"},
-    {"down", "1000 x Down"},
-    {"endhome", "100 x End, Home"},
-    {"order", "10 x order change keeping the record"},
-    {"find", "10 x find (a name near the end)"},
-    {"adds", "10,000 adds"},
-    {"adds_autoid", "10,000 adds with ColumnAutoID"},
-    {"edits", "1,000 edits"},
-    {"deletes", "10,000 deletes (marks)"},
-    {"erase", "erase (10,000 marked)"},
-    {"picks_open", "open with a 100,000-entry pick list"},
-    {"picks_pagedown", "1000 x PageDown, pick list on form"},
-    {"coded_pagedown", "1000 x PageDown, 5,000-code column"},
-};
+std::string count(int n)
+{
+    std::string d = std::to_string(n);
+    for (int i = static_cast<int>(d.size()) - 3; i > 0; i -= 3)
+        d.insert(static_cast<std::size_t>(i), ",");
+    return d;
+}
+
+std::vector<Row> rowsOfTable()
+{
+    return {
+        {"open", "open + last record"},
+        {"open", "  peak memory growth", true},
+        {"pagedown", "1000 x PageDown"},
+        {"down", "1000 x Down"},
+        {"endhome", "100 x End, Home"},
+        {"order", "10 x order change keeping the record"},
+        {"find", "10 x find (a name near the end)"},
+        {"adds", count(adds()) + " adds"},
+        {"adds_autoid", count(adds()) + " adds with ColumnAutoID"},
+        {"edits", count(edits()) + " edits"},
+        {"deletes", count(deletes()) + " deletes (marks)"},
+        {"erase", "erase (" + count(deletes()) + " marked)"},
+        {"picks_open", "open with a 100,000-entry pick list"},
+        {"picks_pagedown", "1000 x PageDown, pick list on form"},
+        {"coded_pagedown", "1000 x PageDown, 5,000-code column"},
+    };
+}
 
 const char* subjects[] = {"headless", "window", "qt", "floor"};
 
@@ -857,7 +874,7 @@ std::map<std::string, Result> runWorker(const std::string& self, const std::stri
                                         const std::string& part, long rows)
 {
     const std::string cmd = "QT_QPA_PLATFORM=offscreen '" + self + "' --worker " + subject + " --db '" + db + "' --part " +
-                            part + " --rows " + std::to_string(rows);
+                            part + " --rows " + std::to_string(rows) + " --scale " + std::to_string(writeScale);
     std::map<std::string, Result> out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
@@ -922,7 +939,7 @@ std::string machine()
 
 int drive(const std::string& self, const std::vector<long>& sizes, const fs::path& dir)
 {
-    std::printf("Machine: %s\n", machine().c_str());
+    std::printf("Machine: %s; writes divided by %d\n", machine().c_str(), writeScale);
     for (long rows : sizes) {
         const std::string db = ensureDatabase(dir, rows);
         std::map<std::string, std::map<std::string, Result>> results; // subject -> op -> result
@@ -944,13 +961,13 @@ int drive(const std::string& self, const std::vector<long>& sizes, const fs::pat
         std::printf("\n%ld rows\n\n", rows);
         std::printf("| operation | Quorvex headless | Quorvex window | Qt peer | floor | headless/floor | window/Qt peer |\n");
         std::printf("|---|---|---|---|---|---|---|\n");
-        for (const Row& r : rowsOfTable) {
+        for (const Row& r : rowsOfTable()) {
             auto get = [&](const char* s) {
                 auto& m = results[s];
                 auto it = m.find(r.op);
                 return it == m.end() ? Result{} : it->second;
             };
-            std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.label, cell(get("headless"), r.memory).c_str(),
+            std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.label.c_str(), cell(get("headless"), r.memory).c_str(),
                         cell(get("window"), r.memory).c_str(), cell(get("qt"), r.memory).c_str(),
                         cell(get("floor"), r.memory).c_str(), ratio(get("headless"), get("floor"), r.memory).c_str(),
                         ratio(get("window"), get("qt"), r.memory).c_str());
@@ -1033,6 +1050,8 @@ int main(int argc, char** argv)
             part = next();
         else if (a == "--dir")
             dir = next();
+        else if (a == "--scale")
+            writeScale = std::max(1, std::stoi(next()));
         else if (a == "--10m")
             sizes.push_back(10'000'000);
         else if (a == "--rows") {
@@ -1042,7 +1061,7 @@ int main(int argc, char** argv)
                 sizes.push_back(parseRows(s));
             rows = sizes.empty() ? 0 : sizes.front();
         } else if (a == "--help" || a == "-h") {
-            std::printf("bench_compare [--rows N[,N...]] [--10m] [--dir FOLDER]\n");
+            std::printf("bench_compare [--rows N[,N...]] [--10m] [--dir FOLDER] [--scale K]\n");
             return 0;
         }
     }
