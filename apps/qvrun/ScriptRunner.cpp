@@ -348,7 +348,7 @@ void ScriptRunner::expect(const ScriptLine& l)
     Transcript& transcript = run_.transcript();
     if (transcript.last().find(l.text) == std::string::npos)
         failLine("expected the last transcript entry to contain " + Transcript::quote(l.text) + "; the last entry is: " +
-                 (transcript.entries().empty() ? std::string("(none yet)") : transcript.last()));
+                 (transcript.size() == 0 ? std::string("(none yet)") : transcript.last()));
 }
 
 int ScriptRunner::loadStartAndRun(HeadlessRun& run, const FormSpec& spec, const std::string& form,

@@ -2,6 +2,9 @@
 // connection, for tables of any size.
 #include "columns/ColumnFixture.h"
 
+#include "quorvex/engine/DBEngine.h"
+#include "quorvex/engine/Database.h"
+
 #include <limits>
 
 using namespace qvkm;
@@ -143,6 +146,42 @@ TEST_F(AutoID, ASaveCollidingWithANumberTakenMeanwhileFailsAndWritesNothing)
     EXPECT_NE(lastBox().find("duplicate"), std::string::npos) << boxes();
     EXPECT_EQ(scalar("SELECT count(*) FROM Items WHERE ID = 3"), "1");
     EXPECT_EQ(scalar("SELECT count(*) FROM Items WHERE Name = 'mine'"), "0");
+}
+
+// Adds one record through the form as a person does and returns the number it received.
+class AutoIDAdds : public AutoID {
+protected:
+    std::string addOne(const std::string& text)
+    {
+        table().QVAction(ActionAdd);
+        name->setDataValue(text);
+        save();
+        table().QVAction(ActionDone);
+        return scalar("SELECT ID FROM Items WHERE Name = '" + text + "'");
+    }
+};
+
+TEST_F(AutoIDAdds, ConsecutiveAddsTakeTheNextFreeNumbersWhateverOthersDo)
+{
+    open();
+    EXPECT_EQ(addOne("p"), "3");
+    EXPECT_EQ(addOne("q"), "5");
+    sql("INSERT INTO Items VALUES (6, 'other user'), (8, 'other user');");
+    EXPECT_EQ(addOne("r"), "7") << "numbers another connection took are stepped over";
+    EXPECT_EQ(addOne("s"), "9");
+    // A number freed in this process is used again at once.
+    auto other = DBEngine::OpenDatabase(db);
+    other->Execute("DELETE FROM Items WHERE ID = 2");
+    other->Close();
+    EXPECT_EQ(addOne("t"), "2");
+    // One freed by another program: the search goes on from where it stood until the records
+    // are opened again, then the number is used again.
+    sql("DELETE FROM Items WHERE ID = 1;");
+    EXPECT_EQ(addOne("u"), "10");
+    table().Refresh();
+    EXPECT_EQ(addOne("w"), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Items"), "10");
+    EXPECT_TRUE(host.messageBoxes().empty()) << boxes();
 }
 
 TEST_F(AutoID, AFailedComputationIsReportedAndGivesZero)

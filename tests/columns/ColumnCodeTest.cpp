@@ -90,6 +90,28 @@ TEST_F(Code, DirectoryCodesAreReadAsNumbersRoundedHalfToEven)
     EXPECT_EQ(media->CodeToString(7.5, false), "[unknown]") << "a fraction matches nothing";
 }
 
+// Decoding goes through a map from code to entry; it must answer as a search of the list from
+// the top does, also after the list changed.
+TEST_F(Code, DecodingFollowsTheListAsItChanges)
+{
+    open();
+    EXPECT_EQ(media->CodeToString(2, false), "Protected AAC audio file");
+    EXPECT_EQ(media->CodeToString(42, false), "[unknown]");
+    media->AddCodeItem(42, "zz Forty-two");
+    EXPECT_EQ(media->CodeToString(42, false), "zz Forty-two") << "an entry added later";
+    media->AddCodeItem(2, "A second two"); // sorts first: the first entry in list order wins
+    EXPECT_EQ(media->CodeToString(2, false), "A second two");
+    combo().RemoveItem(0);
+    EXPECT_EQ(media->CodeToString(2, false), "Protected AAC audio file") << "an entry removed";
+    combo().setItemData(combo().ListCount() - 1, 43); // the same length, another code
+    EXPECT_EQ(media->CodeToString(42, false), "[unknown]");
+    EXPECT_EQ(media->CodeToString(43, false), "zz Forty-two");
+    EXPECT_EQ(media->CodeToString(2147483648.0, false), "[unknown]") << "beyond the item data's range";
+    EXPECT_EQ(media->CodeToString("-0", false), media->CodeToString(0, false));
+    combo().Clear();
+    EXPECT_EQ(media->CodeToString(1, false), "[unknown]");
+}
+
 TEST_F(Code, ACodeBeyond32BitsIsReportedAndAddsNoEntry)
 {
     sql("CREATE TABLE Dir (C, Name VARCHAR(20)); INSERT INTO Dir VALUES (1, 'One'), (3000000000, 'Huge');");

@@ -180,6 +180,24 @@ TEST(Transcript, QuotesTextSoThatEveryEntryIsOneLine)
     EXPECT_EQ(t.last(), "first\\nsecond");
 }
 
+TEST(Transcript, StreamsToItsSinkAndKeepsOnlyTheLastEntry)
+{
+    std::ostringstream sink;
+    Transcript streamed(&sink);
+    Transcript kept;
+    for (int i = 0; i < 1000; ++i) {
+        streamed.add("entry " + std::to_string(i));
+        kept.add("entry " + std::to_string(i));
+    }
+    EXPECT_TRUE(streamed.entries().empty()) << "written, not kept";
+    EXPECT_EQ(streamed.size(), 1000u);
+    EXPECT_EQ(streamed.last(), "entry 999");
+    EXPECT_EQ(sink.str().substr(0, 16), "entry 0\nentry 1\n");
+    ASSERT_EQ(kept.entries().size(), 1000u);
+    EXPECT_EQ(kept.entries()[10], "entry 10");
+    EXPECT_EQ(kept.last(), "entry 999");
+}
+
 TEST(Transcript, WritesValuesByKind)
 {
     EXPECT_EQ(Transcript::value(Variant(true)), "True");

@@ -13,6 +13,8 @@
 #include "qvrun/ScriptRunner.h"
 #include "quorvex/forms/Transcript.h"
 
+#include <ostream>
+
 #include <QApplication>
 #include <QPixmap>
 
@@ -108,7 +110,10 @@ int runWindow(const WindowRequest& r, std::ostream&, std::ostream& err)
     RunInputs in;
     if (!in.read(r.form, r.script, r.transcript, err))
         return 2;
-    Transcript transcript(in.transcriptSink(nullptr));
+    // Without --transcript a window's entries go nowhere: a null stream keeps none in memory
+    // however long the person works.
+    std::ostream discard(nullptr);
+    Transcript transcript(in.transcriptSink(&discard));
 
     QtArguments args(r.args);
     QApplication app(args.argc, args.argv.data());

@@ -73,12 +73,19 @@ std::shared_ptr<Recordset> Database::CreateSnapshot(const std::string& sql)
     return OpenRecordset(sql, dbOpenSnapshot);
 }
 
+std::unique_ptr<RowReader> Database::OpenForwardOnly(const std::string& sql)
+{
+    return std::make_unique<RowReader>(connection(), sql);
+}
+
 long Database::Execute(const std::string& sql, int /*options*/)
 {
     const auto& c = connection();
     const Translation tr = SqlDialect::translate(sql);
     if (tr.kind == StatementKind::Select)
         raise(err::SelectNotExecutable, "A SELECT returns records; open it with OpenRecordset instead of Execute.");
+    if (tr.kind != StatementKind::Insert)
+        SqliteConnection::noteRemoval(); // deletes, updates, structure changes free values
     if (tr.kind == StatementKind::SelectInto) {
         recordsAffected_ = selectInto(tr.into);
     } else {
@@ -205,6 +212,7 @@ void Database::Rollback()
     if (transactionDepth_ == 0)
         raise(err::NoTransaction, "There is no transaction to roll back; BeginTrans was not called.");
     auto& c = *connection();
+    SqliteConnection::noteRemoval(); // undone inserts free their values
     // Cached statements of dropped or renamed tables must not outlive the undo.
     c.clearCache();
     --transactionDepth_;

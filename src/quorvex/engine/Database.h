@@ -3,6 +3,7 @@
 // desktop dialect (SqlDialect) and are translated before SQLite sees them.
 #include "quorvex/engine/QueryDefs.h"
 #include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/RowReader.h"
 #include "quorvex/engine/TableDefs.h"
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
     // source cannot be updated (joins, aggregates, DISTINCT, views).
     std::shared_ptr<Recordset> OpenRecordset(const std::string& source, int type = dbOpenDynaset);
     std::shared_ptr<Recordset> CreateSnapshot(const std::string& sql);
+    // The rows of a SELECT read once from first to last, without copying them (RowReader);
+    // close it before the database.
+    std::unique_ptr<RowReader> OpenForwardOnly(const std::string& sql);
     // Runs an action statement and returns the number of rows it changed (also kept in
     // RecordsAffected). A SELECT is refused (3065). SELECT ... INTO t FROM s [IN 'file']
     // creates t with s's column definitions and copies the rows; a connect string after the

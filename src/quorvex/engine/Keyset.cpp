@@ -32,6 +32,7 @@ void Keyset::clear()
     holes_.clear();
     byKey_.clear();
     ascending_ = true;
+    markedAtLoad_.reset();
 }
 
 void Keyset::markHole(std::size_t pos)

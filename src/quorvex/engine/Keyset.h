@@ -36,6 +36,11 @@ public:
     std::vector<std::size_t> positionsOf(std::int64_t key);
     std::size_t memoryBytes() const;
 
+    // Whether a record had a value in its field DEL when the keys were read, when the key scan
+    // read that field too (RecordSource::load); empty when it did not.
+    const std::optional<bool>& markedAtLoad() const { return markedAtLoad_; }
+    void setMarkedAtLoad(std::optional<bool> marked) { markedAtLoad_ = marked; }
+
     // A snapshot's rows live in a temporary table of the connection, dropped with the keyset.
     void ownTemporaryTable(std::shared_ptr<SqliteConnection> c, std::string quotedName);
 
@@ -44,6 +49,7 @@ private:
     std::vector<bool> holes_;
     std::vector<std::uint32_t> byKey_; // positions sorted by key; empty until needed
     bool ascending_ = true;
+    std::optional<bool> markedAtLoad_;
     std::shared_ptr<SqliteConnection> tempConn_;
     std::string tempTable_;
 };

@@ -276,24 +276,83 @@ RecordSource RecordSource::materialise(const std::shared_ptr<SqliteConnection>& 
     return r;
 }
 
+int RecordSource::delColumn() const
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (text::equalsNoCase(columns[i].name, "DEL"))
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+// Whether SQLite answers the statement from an index alone: reading another field of the
+// table would then cost a lookup per row, more than a second pass that stops early.
+bool onCoveringIndex(SqliteConnection& c, const SqlText& sql)
+{
+    auto s = c.prepare("EXPLAIN QUERY PLAN " + sql.sql);
+    s->bindAll(sql.params);
+    bool covering = false;
+    while (s->step()) {
+        const SqlValue detail = s->column(3);
+        if (const auto* d = std::get_if<std::string>(&detail); d && d->find("COVERING INDEX") != std::string::npos)
+            covering = true;
+    }
+    return covering;
+}
+
+} // namespace
+
 void RecordSource::load(SqliteConnection& c)
 {
     if (!keys)
         keys = std::make_shared<Keyset>();
     keys->clear();
-    SqlText sql{"SELECT rowid FROM " + from, {}};
+    SqlText rest{" FROM " + from, {}};
     if (!where.empty()) {
-        sql.append(" WHERE ");
-        sql.append(where);
+        rest.append(" WHERE ");
+        rest.append(where);
     }
     if (!orderBy.empty()) {
-        sql.append(" ORDER BY ");
-        sql.append(orderBy);
+        rest.append(" ORDER BY ");
+        rest.append(orderBy);
+    } else {
+        // Without an order the records come in the table's own order, whatever indexes it has
+        // (SQLite would otherwise walk the smallest covering index, in that index's order):
+        // ascending keys also let finds and positions use binary search.
+        rest.append(" ORDER BY rowid");
     }
+    if (where.empty()) {
+        // The vector then takes the keys without growing: no copy, no spare half at the end.
+        auto count = c.prepare("SELECT count(*) FROM " + from);
+        if (count->step())
+            keys->reserve(static_cast<std::size_t>(count->columnInt64(0)));
+    }
+    SqlText sql{"SELECT rowid", {}};
+    const int del = delColumn();
+    bool withMarks = false;
+    if (del >= 0) {
+        SqlText plain = sql;
+        plain.append(rest);
+        withMarks = !onCoveringIndex(c, plain);
+        if (withMarks)
+            sql.append(", " + q(columns[static_cast<std::size_t>(del)].name) + " IS NOT NULL");
+    }
+    sql.append(rest);
     auto s = c.prepare(sql.sql);
     s->bindAll(sql.params);
-    while (s->step())
-        keys->push(s->columnInt64(0));
+    bool marked = false;
+    if (withMarks) {
+        while (s->step()) {
+            keys->push(s->columnInt64(0));
+            if (!marked)
+                marked = s->columnInt64(1) != 0;
+        }
+        keys->setMarkedAtLoad(marked);
+    } else {
+        while (s->step())
+            keys->push(s->columnInt64(0));
+    }
 }
 
 std::string RecordSource::rowSql() const

@@ -38,8 +38,13 @@ struct RecordSource {
     RecordSource filtered(const std::shared_ptr<SqliteConnection>& c, const std::string& criterion,
                           bool snapshot) const;
 
-    // Runs the key query and fills keys.
+    // Runs the key query and fills keys, reserved from the table's row count when there is no
+    // WHERE. When the source has a field DEL and the scan reads the table's rows anyway (it
+    // does not run on a covering index), it also notes whether any row is marked, so that
+    // finding out costs no second pass (Keyset::markedAtLoad).
     void load(SqliteConnection& c);
+    // The index of the field DEL among columns, -1 when there is none.
+    int delColumn() const;
     // The SELECT of the fields of one row by key.
     std::string rowSql() const;
     // SELECT of the rows in order, every field (used to materialise a snapshot).

@@ -547,6 +547,11 @@ void Recordset::Update(UpdateCheck check)
             values.push_back(buffer_[i]);
         }
     if (!values.empty()) {
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (assigned_[i] && buffer_[i] != original_[i]) {
+                SqliteConnection::noteRemoval(); // a changed value frees the one it replaces
+                break;
+            }
         // Optimistic: the row is written only if it is still the record read and, unless only
         // its identity is asked for, every field still holds the value read.
         std::string where = " WHERE rowid = ?";
@@ -583,6 +588,7 @@ void Recordset::Delete()
     const RecordVersion seen = Version();
     std::vector<SqlValue> params{seen.key};
     const std::string where = " WHERE rowid = ?" + identityWhere(seen.values, params);
+    SqliteConnection::noteRemoval();
     Statement& s = conn_->cached("DELETE FROM " + source_.from + where);
     s.bindAll(params);
     s.step();
@@ -649,6 +655,36 @@ void Recordset::Requery()
         source_.load(*conn_);
     }
     moveTo(RecordCount() > 0 ? 0 : -1);
+}
+
+bool Recordset::AnyMarked()
+{
+    checkOpen();
+    const int del = source_.delColumn();
+    if (del < 0)
+        raise(err::UnknownNameInCriterion, "The criterion names 'DEL', which is no field of the record set.");
+    if (const auto& marked = source_.keys->markedAtLoad())
+        return *marked;
+    SqlText sql{"SELECT 1 FROM " + source_.from + " WHERE " + q(source_.columns[static_cast<std::size_t>(del)].name) +
+                    " IS NOT NULL",
+                {}};
+    if (!source_.where.empty()) {
+        sql.append(" AND (");
+        sql.append(source_.where);
+        sql.append(")");
+    }
+    sql.append(" LIMIT 1");
+    Statement& s = conn_->cached(sql.sql);
+    s.bindAll(sql.params);
+    bool found = false;
+    try {
+        found = s.step();
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+    return found;
 }
 
 std::size_t Recordset::keysetBytes() const { return source_.keys->memoryBytes(); }

@@ -72,6 +72,13 @@ public:
     void FindPrevious(const std::string& criteria);
     bool NoMatch() const { return noMatch_; }
 
+    // Whether any record of the set is marked deleted (its field DEL holds a value): noted by
+    // the key scan that opened or last requeried the set when that scan read the rows (one
+    // pass), otherwise answered by one query that stops at the first marked record (a seek
+    // where DEL is indexed). Marks made after the open are the caller's to count. 3070 when the
+    // set has no field DEL, as a find for DEL would raise.
+    bool AnyMarked();
+
     const std::string& Filter() const { return filter_; }
     void setFilter(const std::string& criteria) { filter_ = criteria; }
     // A new record set of this set's rows that meet Filter (all rows when it is empty).

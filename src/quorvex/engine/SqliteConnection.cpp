@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -195,6 +196,13 @@ Statement& SqliteConnection::cached(const std::string& sql)
 
 int SqliteConnection::changes() const { return sqlite3_changes(handle()); }
 std::int64_t SqliteConnection::lastInsertRowid() const { return sqlite3_last_insert_rowid(handle()); }
+
+namespace {
+std::atomic<std::uint64_t> removalCount{0};
+}
+
+std::uint64_t SqliteConnection::removals() { return removalCount.load(std::memory_order_relaxed); }
+void SqliteConnection::noteRemoval() { removalCount.fetch_add(1, std::memory_order_relaxed); }
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(handle()) == 0; }
 
 bool SqliteConnection::schemaObjectExists(const char* type, const std::string& name, std::string* stored)

@@ -46,6 +46,12 @@ public:
     std::int64_t lastInsertRowid() const;
     bool inTransaction() const;
 
+    // Counts, for the whole process, the writes that can free a value: deletes, edits of stored
+    // values, action statements run through Execute, rollbacks. Whoever remembers which values
+    // are taken (FreeNumbers) trusts that memory only while the count stays the same.
+    static std::uint64_t removals();
+    static void noteRemoval();
+
     // Schema questions asked often.
     bool tableExists(const std::string& name, std::string* stored = nullptr); // tables only
     bool viewExists(const std::string& name, std::string* stored = nullptr);

@@ -16,17 +16,14 @@ void Transcript::add(const std::string& entry)
         else
             line += c;
     }
-    entries_.push_back(line);
+    ++count_;
     if (sink_) {
         *sink_ << line << '\n';
         sink_->flush();
+    } else {
+        entries_.push_back(line);
     }
-}
-
-const std::string& Transcript::last() const
-{
-    static const std::string none;
-    return entries_.empty() ? none : entries_.back();
+    last_ = std::move(line);
 }
 
 std::string Transcript::quote(const std::string& text)

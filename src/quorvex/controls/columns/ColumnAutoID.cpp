@@ -60,6 +60,7 @@ void ColumnAutoID::setDataValue(const Variant& v)
 void ColumnAutoID::QVInit()
 {
     assigned_ = false;
+    dropConnection();
     Column::QVInit();
 }
 
@@ -107,64 +108,72 @@ std::string ColumnAutoID::GetFromSource(const std::string& recordSource)
     return s;
 }
 
-std::int32_t ColumnAutoID::NextFreeID(const std::string& databaseName, const std::string& connect,
-                                      const std::string& recordSource, const std::string& dataField,
-                                      std::int32_t start)
-{
-    // The field goes into the statement as a checked, bracketed name, never as raw text.
-    SqlDialect::checkName(dataField);
-    const std::string f = "[" + dataField + "]";
-    const std::string from = GetFromSource(recordSource);
-    const std::string low = std::to_string(start);
-    // Keys take a number however another tool stored it: an integer, a real that is whole, or
-    // a text of digits only (Northwind's TerritoryID, leading zeros included); anything else
-    // blocks no number.
-    const std::string whole =
-        "CASE WHEN TYPEOF(" + f + ") = 'integer' THEN " + f +
-        " WHEN TYPEOF(" + f + ") = 'real' AND " + f + " = ROUND(" + f + ") AND ABS(" + f + ") < 9.0E18 THEN CAST(" + f + " AS INTEGER)"
-        " WHEN TYPEOF(" + f + ") = 'text' AND LENGTH(TRIM(" + f + ")) BETWEEN 1 AND 18 AND LTRIM(TRIM(" + f +
-        "), '0123456789') = '' THEN CAST(TRIM(" + f + ") AS INTEGER) END";
-    // One ordered pass over the distinct whole numbers above start: the k-th of them is free
-    // of gaps while it equals start + k, so the first k where it does not is the answer; with
-    // no gap it is the one after the last. Every row of the underlying table counts.
-    const std::string sql =
-        "SELECT MIN(CASE WHEN V <> " + low + " + RN THEN RN END) AS GAP, COUNT(*) AS TAKEN FROM "
-        "(SELECT V, ROW_NUMBER() OVER (ORDER BY V) AS RN FROM "
-        "(SELECT DISTINCT " + whole + " AS V FROM " + from + ") AS W WHERE V > " + low + ")";
+namespace {
 
-    auto db = DBEngine::OpenDatabase(databaseName, false, true, connect == "Access" ? std::string() : connect);
-    std::shared_ptr<Recordset> rs;
-    // The second connection is closed on every way out; a failure while closing changes
-    // nothing about the number found.
-    struct Closer {
-        std::shared_ptr<Database>& db;
-        std::shared_ptr<Recordset>& rs;
-        ~Closer()
-        {
-            try {
-                if (rs)
-                    rs->Close();
-                db->Close();
-            } catch (...) {
-            }
-        }
-    } closer{db, rs};
-    rs = db->CreateSnapshot(sql);
-    const Variant gap = rs->Fields("GAP")->Value();
-    const std::int64_t taken = rs->Fields("TAKEN")->Value().toInt64();
-    const std::int64_t next = std::int64_t{start} + (gap.isNull() ? taken + 1 : gap.toInt64());
+std::int32_t fitted(std::int64_t next)
+{
     if (next > std::numeric_limits<std::int32_t>::max())
         raise(err::Overflow);
     return static_cast<std::int32_t>(next);
 }
+
+std::string plainConnect(const std::string& connect) { return connect == "Access" ? std::string() : connect; }
+
+} // namespace
+
+std::int32_t ColumnAutoID::NextFreeID(const std::string& databaseName, const std::string& connect,
+                                      const std::string& recordSource, const std::string& dataField,
+                                      std::int32_t start)
+{
+    SqlDialect::checkName(dataField);
+    auto db = DBEngine::OpenDatabase(databaseName, false, true, plainConnect(connect));
+    // The second connection is closed on every way out; a failure while closing changes
+    // nothing about the number found.
+    struct Closer {
+        std::shared_ptr<Database>& db;
+        ~Closer()
+        {
+            try {
+                db->Close();
+            } catch (...) {
+            }
+        }
+    } closer{db};
+    FreeNumbers numbers;
+    return fitted(numbers.next(*db, GetFromSource(recordSource), dataField, start));
+}
+
+void ColumnAutoID::dropConnection()
+{
+    numbers_.forget();
+    if (numbersDb_) {
+        try {
+            numbersDb_->Close();
+        } catch (...) { // closing an idle read-only connection fails only when it is closed
+        }
+        numbersDb_.reset();
+    }
+    numbersDbKey_.clear();
+}
+
+ColumnAutoID::~ColumnAutoID() { dropConnection(); }
 
 std::int32_t ColumnAutoID::GetNextID(const std::string& databaseName, const std::string& connect,
                                      const std::string& recordSource, const std::string& dataField,
                                      std::int32_t start)
 {
     try {
-        return NextFreeID(databaseName, connect, recordSource, dataField, start);
+        SqlDialect::checkName(dataField);
+        const std::string key = databaseName + '\n' + plainConnect(connect);
+        if (!numbersDb_ || key != numbersDbKey_) {
+            dropConnection();
+            numbersDb_ = DBEngine::OpenDatabase(databaseName, false, true, plainConnect(connect));
+            numbersDbKey_ = key;
+        }
+        return fitted(numbers_.next(*numbersDb_, GetFromSource(recordSource), dataField, start));
     } catch (const Error& e) {
+        // A connection that failed once is opened afresh next time (the file may have moved).
+        dropConnection();
         showError(e);
         return 0;
     }

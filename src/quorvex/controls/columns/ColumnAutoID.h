@@ -6,9 +6,11 @@
 // collides with a number another user took meanwhile fail with the engine's duplicate-key
 // error, and nothing is written.
 #include "quorvex/controls/columns/Column.h"
+#include "quorvex/engine/FreeNumbers.h"
 #include "quorvex/host/Label.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qvkm {
@@ -16,6 +18,7 @@ namespace qvkm {
 class ColumnAutoID : public Column {
 public:
     ColumnAutoID();
+    ~ColumnAutoID() override;
     std::string QVCntType() const override { return tag::ColumnAutoID; }
 
     // At run time in StateAdd the first read computes the next number (once per record);
@@ -44,7 +47,10 @@ public:
     static std::int32_t NextFreeID(const std::string& databaseName, const std::string& connect,
                                    const std::string& recordSource, const std::string& dataField,
                                    std::int32_t start);
-    // NextFreeID, with a failure shown in the column's error box and giving 0.
+    // The same number, with a failure shown in the column's error box and giving 0. The
+    // column keeps its read-only connection and where the last number stood between calls
+    // (FreeNumbers), so consecutive adds cost a seek; both are dropped by QVInit, so a reopen
+    // also sees numbers other programs freed.
     std::int32_t GetNextID(const std::string& databaseName, const std::string& connect,
                            const std::string& recordSource, const std::string& dataField, std::int32_t start);
 
@@ -56,8 +62,13 @@ protected:
     void saveValue() override;
 
 private:
+    void dropConnection();
+
     mutable Label fieldAutoID_{"FieldAutoID"};
     bool assigned_ = false;
+    std::shared_ptr<Database> numbersDb_; // the read-only connection of GetNextID
+    std::string numbersDbKey_;            // the database name and connect it was opened with
+    FreeNumbers numbers_;
 };
 
 } // namespace qvkm

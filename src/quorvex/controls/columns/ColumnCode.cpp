@@ -2,12 +2,15 @@
 
 #include "quorvex/engine/Field.h"
 #include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/RowReader.h"
 #include "quorvex/link/ErrorReporting.h"
 #include "quorvex/host/Form.h"
 #include "quorvex/host/Keys.h"
 #include "quorvex/host/PropertySchema.h"
 
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -124,16 +127,16 @@ const PropertySchema& ColumnCode::Schema()
 
 std::string ColumnCode::directoryFields() const { return bracketed(dirFldString_) + ", " + bracketed(dirFldCode_); }
 
-void ColumnCode::fillList(Recordset& rows)
+void ColumnCode::fillList(RowReader& rows)
 {
     // Rows without a string or with a code that is no number are skipped silently. A row whose
     // code does not fit 32 bits is skipped too, and the first such failure is reported once
     // the other rows are in the list, so one bad row never empties it.
     std::optional<Error> failure;
-    for (; !rows.Eof(); rows.MoveNext()) {
+    while (rows.next()) {
         try {
-            const Variant text = rows.Fields(0)->Value();
-            const auto code = codeOf(rows.Fields(1)->Value());
+            const Variant text = rows.value(0);
+            const auto code = codeOf(rows.value(1));
             if (!text.isNull() && code)
                 AddCodeItem(*code, text.toString());
         } catch (const Error& e) {
@@ -151,20 +154,14 @@ void ColumnCode::AddCodeItem(double code, const std::string& text)
     const std::int32_t data = Variant(code).toInt32();
     combo().AddItem(text);
     combo().setItemData(combo().NewIndex(), data);
+    indexedCount_ = -1;
 }
 
 std::string ColumnCode::CodeToString(const Variant& value, bool select)
 {
     const double number = leadingNumber(NullToEmpty(value));
-    std::string result = Unknown;
-    int found = -1;
-    for (int i = 0; i < combo().ListCount(); ++i) {
-        if (static_cast<double>(combo().ItemData(i)) == number) {
-            result = combo().List(i);
-            found = i;
-            break;
-        }
-    }
+    const int found = indexOfCode(number);
+    const std::string result = found >= 0 ? combo().List(found) : std::string(Unknown);
     if (select) {
         const std::string saved = combo().Tag();
         combo().setTag("2");
@@ -177,6 +174,33 @@ std::string ColumnCode::CodeToString(const Variant& value, bool select)
         combo().setTag(saved);
     }
     return result;
+}
+
+int ColumnCode::indexOfCode(double number)
+{
+    // Item data are 32-bit integers: a fraction or a number beyond them matches no entry.
+    if (!(number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max())
+        || number != std::floor(number))
+        return -1;
+    const auto code = static_cast<std::int32_t>(number);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int n = combo().ListCount();
+        if (indexedCount_ != n) {
+            // The first entry in list order wins, as a search from the top finds it.
+            codeIndex_.clear();
+            codeIndex_.reserve(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                codeIndex_.try_emplace(combo().ItemData(i), i);
+            indexedCount_ = n;
+        }
+        const auto it = codeIndex_.find(code);
+        if (it == codeIndex_.end())
+            return -1;
+        if (it->second < n && combo().ItemData(it->second) == code)
+            return it->second;
+        indexedCount_ = -1; // the list changed under the map: build it again
+    }
+    return -1;
 }
 
 void ColumnCode::refreshValue() { setShownText(CodeToString(fieldValue(), true)); }

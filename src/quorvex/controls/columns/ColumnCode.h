@@ -7,6 +7,7 @@
 #include "quorvex/controls/columns/DirectoryColumn.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace qvkm {
 
@@ -50,10 +51,17 @@ protected:
     void saveValue() override;
     std::string browseText() override;
     std::string directoryFields() const override;
-    void fillList(Recordset& rows) override;
+    void fillList(RowReader& rows) override;
 
 private:
+    // The index of the first entry whose code is number, -1 for none: through a map from code
+    // to index, built again whenever the list's length changed (entries added or removed) or an
+    // entry found no longer carries the code.
+    int indexOfCode(double number);
+
     Variant dirFldCode_ = Variant("");
+    std::unordered_map<std::int32_t, int> codeIndex_;
+    int indexedCount_ = -1;
     bool clearing_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "quorvex/engine/Field.h"
 #include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/RowReader.h"
 #include "quorvex/link/ErrorReporting.h"
 #include "quorvex/host/Colors.h"
 #include "quorvex/host/Form.h"
@@ -69,11 +70,11 @@ const PropertySchema& ColumnSelect::Schema()
 
 std::string ColumnSelect::directoryFields() const { return bracketed(dirFldString_); }
 
-void ColumnSelect::fillList(Recordset& rows)
+void ColumnSelect::fillList(RowReader& rows)
 {
     // The sorted combo box puts each entry in its place; the rows' order does not matter.
-    for (; !rows.Eof(); rows.MoveNext()) {
-        const Variant v = rows.Fields(0)->Value();
+    while (rows.next()) {
+        const Variant v = rows.value(0);
         if (!v.isNull())
             combo().AddItem(v.toString());
     }

@@ -31,7 +31,7 @@ protected:
     // The caption, mirrored into the combo box's text while the combo box is not in use.
     void setShownText(const std::string& text) override;
     std::string directoryFields() const override;
-    void fillList(Recordset& rows) override;
+    void fillList(RowReader& rows) override;
 
 private:
     // Takes the combo box's text as the value when it differs from the caption.

@@ -2,7 +2,7 @@
 
 #include "quorvex/engine/DBEngine.h"
 #include "quorvex/engine/Database.h"
-#include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/RowReader.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/link/ErrorReporting.h"
 #include "quorvex/base/Text.h"
@@ -130,7 +130,7 @@ std::string DirectoryColumn::bracketed(const Variant& name)
     return "[" + n + "]";
 }
 
-std::shared_ptr<Recordset> DirectoryColumn::openDirectory(const std::shared_ptr<Database>& db)
+std::unique_ptr<RowReader> DirectoryColumn::openDirectory(const std::shared_ptr<Database>& db)
 {
     const std::string table = bracketed(dirTable_);
     std::string sql = "SELECT DISTINCT " + directoryFields() + " FROM " + table;
@@ -140,7 +140,8 @@ std::shared_ptr<Recordset> DirectoryColumn::openDirectory(const std::shared_ptr<
     // Read in the list's own order (ASCII letters folded, as the sorted list compares), so
     // that each entry joins the end of the list instead of being inserted in its middle.
     sql += " ORDER BY LOWER(" + bracketed(dirFldString_) + "), " + bracketed(dirFldString_);
-    return db->CreateSnapshot(sql);
+    // Read straight into the list: no copy of the rows is made first.
+    return db->OpenForwardOnly(sql);
 }
 
 void DirectoryColumn::afterBind()
@@ -156,12 +157,13 @@ void DirectoryColumn::afterBind()
         connect.clear();
 
     std::shared_ptr<Database> db;
-    std::shared_ptr<Recordset> rows;
+    std::unique_ptr<RowReader> rows;
     try {
         // Relative names resolve as the Table's data source resolves them: the same text.
         db = DBEngine::OpenDatabase(table().DatabaseName(), false, true, connect);
         rows = openDirectory(db);
     } catch (const Error&) {
+        rows.reset();
         if (db) {
             try {
                 db->Close();
@@ -173,11 +175,11 @@ void DirectoryColumn::afterBind()
     try {
         combo_.Clear();
         fillList(*rows);
-        rows->Close();
+        rows->close();
         db->Close();
     } catch (const Error& e) {
         try {
-            rows->Close();
+            rows->close();
             db->Close();
         } catch (...) {
         }

@@ -16,7 +16,7 @@
 namespace qvkm {
 
 class Database;
-class Recordset;
+class RowReader;
 
 class DirectoryColumn : public Column {
 public:
@@ -57,8 +57,8 @@ protected:
     static PropertySchema directorySchema(const PropertySchema& codeField);
     // The bracketed select list of the directory query.
     virtual std::string directoryFields() const = 0;
-    // Adds the entries of the directory rows to the emptied list.
-    virtual void fillList(Recordset& rows) = 0;
+    // Adds the entries of the directory rows to the emptied list, reading them as they come.
+    virtual void fillList(RowReader& rows) = 0;
 
     // A directory property as a bracketed name: error 13 when it is not text, 3125 when it is
     // no valid name (so it can never change what the statement does).
@@ -70,7 +70,7 @@ protected:
 
 private:
     void layout();
-    std::shared_ptr<Recordset> openDirectory(const std::shared_ptr<Database>& db);
+    std::unique_ptr<RowReader> openDirectory(const std::shared_ptr<Database>& db);
 
     mutable ComboBox combo_;
     mutable PictureBox picture_;

@@ -1,0 +1,132 @@
+#include "quorvex/engine/FreeNumbers.h"
+
+#include "quorvex/engine/Database.h"
+#include "quorvex/engine/SqlDialect.h"
+#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/Statement.h"
+
+#include <cmath>
+
+namespace qvkm {
+
+namespace {
+
+// "SELECT [field] FROM from", translated once; the clauses below are SQLite's own.
+SqlText selectField(const std::string& from, const std::string& field)
+{
+    SqlDialect::checkName(field);
+    return SqlDialect::translate("SELECT [" + field + "] FROM " + from).text;
+}
+
+// Steps a cached statement to its first row; the statement is reset on every way out.
+template <class F>
+void firstRows(Statement& s, const std::vector<SqlValue>& params, F&& row)
+{
+    s.bindAll(params);
+    try {
+        while (s.step())
+            if (!row(s))
+                break;
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+}
+
+// Whether any row holds a text in the field. Texts sort after every number, so on an indexed
+// field this is one seek.
+bool holdsText(SqliteConnection& c, const SqlText& base, const std::string& qf)
+{
+    bool found = false;
+    firstRows(c.cached(base.sql + " WHERE " + qf + " >= '' AND typeof(" + qf + ") = 'text' LIMIT 1"), base.params,
+              [&](Statement&) {
+                  found = true;
+                  return false;
+              });
+    return found;
+}
+
+// The first whole number from low on that no numeric value of the field holds: the values
+// from low on, in order, until the first one beyond the next number expected.
+std::int64_t walkNumbers(SqliteConnection& c, const SqlText& base, const std::string& qf, std::int64_t low)
+{
+    std::vector<SqlValue> params = base.params;
+    params.emplace_back(low);
+    std::int64_t expected = low;
+    firstRows(c.cached(base.sql + " WHERE " + qf + " >= ? ORDER BY " + qf), params, [&](Statement& s) {
+        const SqlValue v = s.column(0);
+        std::int64_t whole = 0;
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            whole = *i;
+        } else if (const auto* d = std::get_if<double>(&v)) {
+            if (*d != std::floor(*d) || !(std::fabs(*d) < 9.0e18))
+                return true; // a fraction blocks nothing
+            whole = static_cast<std::int64_t>(*d);
+        } else {
+            return false; // texts and blobs sort after every number
+        }
+        if (whole > expected)
+            return false;
+        if (whole == expected)
+            ++expected;
+        return true; // the same number again (3 and 3.0)
+    });
+    return expected;
+}
+
+} // namespace
+
+std::int64_t FreeNumbers::fullRead(Database& db, const std::string& from, const std::string& field, std::int64_t start)
+{
+    SqlDialect::checkName(field);
+    const std::string f = "[" + field + "]";
+    const std::string low = std::to_string(start);
+    // Keys take a number however another tool stored it: an integer, a real that is whole, or
+    // a text of digits only (Northwind's TerritoryID, leading zeros included).
+    const std::string whole =
+        "CASE WHEN TYPEOF(" + f + ") = 'integer' THEN " + f +
+        " WHEN TYPEOF(" + f + ") = 'real' AND " + f + " = ROUND(" + f + ") AND ABS(" + f + ") < 9.0E18 THEN CAST(" + f + " AS INTEGER)"
+        " WHEN TYPEOF(" + f + ") = 'text' AND LENGTH(TRIM(" + f + ")) BETWEEN 1 AND 18 AND LTRIM(TRIM(" + f +
+        "), '0123456789') = '' THEN CAST(TRIM(" + f + ") AS INTEGER) END";
+    // One ordered pass over the distinct whole numbers above start: the k-th of them is free
+    // of gaps while it equals start + k, so the first k where it does not is the answer; with
+    // no gap it is the one after the last.
+    const SqlText sql = SqlDialect::translate(
+        "SELECT MIN(CASE WHEN V <> " + low + " + RN THEN RN END) AS GAP, COUNT(*) AS TAKEN FROM "
+        "(SELECT V, ROW_NUMBER() OVER (ORDER BY V) AS RN FROM "
+        "(SELECT DISTINCT " + whole + " AS V FROM " + from + ") AS W WHERE V > " + low + ")").text;
+    SqliteConnection& c = *db.connection();
+    SqlValue gap;
+    std::int64_t taken = 0;
+    firstRows(c.cached(sql.sql), sql.params, [&](Statement& s) {
+        gap = s.column(0);
+        taken = s.columnInt64(1);
+        return false;
+    });
+    return start + (isSqlNull(gap) ? taken + 1 : std::get<std::int64_t>(gap));
+}
+
+std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std::string& field, std::int64_t start)
+{
+    SqliteConnection& c = *db.connection();
+    const SqlText base = selectField(from, field);
+    const std::string qf = SqlDialect::quoteIdentifier(field);
+    if (holdsText(c, base, qf)) {
+        forget();
+        return fullRead(db, from, field, start);
+    }
+    const std::string key = db.Name() + '\n' + db.Connect() + '\n' + from + '\n' + field + '\n' + std::to_string(start);
+    const std::uint64_t removals = SqliteConnection::removals();
+    if (!known_ || key != key_ || removals != removals_)
+        low_ = start + 1;
+    known_ = false; // until this search is done
+    const std::int64_t found = walkNumbers(c, base, qf, low_);
+    key_ = key;
+    low_ = found;
+    removals_ = removals;
+    known_ = true;
+    return found;
+}
+
+} // namespace qvkm

@@ -1,0 +1,41 @@
+#pragma once
+// The lowest whole number above a start that no row of a table holds in a field: what an
+// auto-number gives a new record. Whole numbers are integers, reals without a fraction and
+// texts of digits only (as other tools store keys, leading zeros included); nulls, fractions,
+// other texts and numbers up to the start hold none.
+//
+// A finder remembers where its last answer stood: every number from the start up to it was
+// taken when it was found. The next answer is searched from there, walking the field in order
+// and stopping at the first gap, so consecutive adds cost one seek on an indexed field
+// whatever the table's size, and numbers another connection added meanwhile are stepped over.
+// The memory is dropped whenever this process removed rows or changed stored values (see
+// SqliteConnection::removals) and by forget(); numbers another program frees are seen after
+// forget(), which a caller runs when it reopens its records. A field holding texts is read in
+// full on every call (texts do not sort as numbers).
+#include <cstdint>
+#include <string>
+
+namespace qvkm {
+
+class Database;
+
+class FreeNumbers {
+public:
+    // from: the FROM part of a statement in the desktop dialect (a table, a join); field: a
+    // field name, checked (3125) and bracketed, never spliced in as SQL. Raises the engine's
+    // errors (an unknown table or field, a from part that is no valid SQL).
+    std::int64_t next(Database& db, const std::string& from, const std::string& field, std::int64_t start);
+    void forget() { known_ = false; }
+
+    // The answer read from every row (the full read the memory saves), for callers and tests
+    // that want no memory at all.
+    static std::int64_t fullRead(Database& db, const std::string& from, const std::string& field, std::int64_t start);
+
+private:
+    bool known_ = false;
+    std::string key_;            // database, from, field and start of the remembered answer
+    std::int64_t low_ = 0;       // every whole number above the start and below low_ was taken
+    std::uint64_t removals_ = 0; // SqliteConnection::removals() when it was found
+};
+
+} // namespace qvkm

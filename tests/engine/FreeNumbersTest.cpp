@@ -1,0 +1,157 @@
+// The next free whole number of a field: the walk that stops at the first gap and remembers
+// where it stood gives the same answer as reading every row, whatever the values and indexes,
+// and stays right while other connections add and remove rows.
+#include "EngineFixture.h"
+
+#include "quorvex/engine/Database.h"
+#include "quorvex/engine/FreeNumbers.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+using namespace qvkm;
+using namespace qvkm::test;
+
+namespace {
+
+struct FreeCase {
+    const char* name;
+    const char* type;   // declared type of T.ID
+    const char* values; // SQL VALUES list, "" for none
+    std::int64_t start;
+    std::int64_t expected;
+};
+
+// Each case on a field without an index, with one, and with a unique one where the values allow.
+class FreeNumber : public EngineTest, public ::testing::WithParamInterface<FreeCase> {};
+
+TEST_P(FreeNumber, TheWalkAgreesWithTheFullRead)
+{
+    const FreeCase& c = GetParam();
+    for (const char* index : {"", "CREATE INDEX ix ON T (ID)", "CREATE UNIQUE INDEX ix ON T (ID)"}) {
+        const std::string file = path(std::string("t") + std::to_string(std::strlen(index)) + ".db");
+        auto db = DBEngine::CreateDatabase(file);
+        db->Execute(std::string("CREATE TABLE T (ID ") + c.type + ", Other INTEGER)");
+        if (*c.values)
+            db->Execute(std::string("INSERT INTO T (ID) VALUES ") + c.values);
+        try {
+            if (*index)
+                db->Execute(index);
+        } catch (const Error&) {
+            continue; // duplicates: no unique index
+        }
+        FreeNumbers walk;
+        EXPECT_EQ(FreeNumbers::fullRead(*db, "T", "ID", c.start), c.expected) << index;
+        EXPECT_EQ(walk.next(*db, "T", "ID", c.start), c.expected) << index;
+        EXPECT_EQ(walk.next(*db, "T", "ID", c.start), c.expected) << index << " (remembered)";
+        db->Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FreeNumber,
+    ::testing::Values(
+        FreeCase{"Empty", "INTEGER", "", 0, 1}, FreeCase{"Gap", "INTEGER", "(1),(2),(4)", 0, 3},
+        FreeCase{"NoGap", "INTEGER", "(3),(1),(2)", 0, 4}, FreeCase{"FreeStart", "INTEGER", "(5),(6)", 0, 1},
+        FreeCase{"Duplicates", "INTEGER", "(2),(1),(2),(1)", 0, 3},
+        FreeCase{"NullsFractionsZeroNegatives", "DOUBLE", "(NULL),(1.5),(0),(-1),(-2),(2.5)", 0, 1},
+        FreeCase{"WholeRealsCountFractionsDoNot", "DOUBLE", "(1.0),(2),(NULL),(2.5),(3.5)", 0, 3},
+        FreeCase{"IntegerAndRealOfOneNumber", "", "(1),(1.0),(2.0),(3)", 0, 4},
+        FreeCase{"HugeRealsBlockNothing", "", "(9.5e18),(1),(1e300)", 0, 2},
+        FreeCase{"NegativeStart", "INTEGER", "(-3),(-2),(0),(1)", -4, -1},
+        FreeCase{"AboveAStart", "INTEGER", "(1),(2),(4),(5),(7)", 3, 6},
+        FreeCase{"TextsOfDigitsCount", "", "('1'),('002'),(3),(' 4 ')", 0, 5},
+        FreeCase{"OtherTextsAndBlobsBlockNothing", "", "('a'),(1),('x2'),(CAST('2' AS BLOB)),('2.0')", 0, 2},
+        FreeCase{"TextColumn", "VARCHAR(10)", "('1'),('2'),('04'),('3')", 0, 5},
+        FreeCase{"TextColumnWithAGap", "VARCHAR(10)", "('1'),('3')", 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+void rawSql(const std::string& file, const std::string& sql)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
+    const std::string error = msg ? msg : "";
+    sqlite3_free(msg);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << error;
+}
+
+class Remembered : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        file = path("ids.db");
+        auto made = DBEngine::CreateDatabase(file);
+        made->Execute("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name VARCHAR(10))");
+        made->Close();
+        rawSql(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                     "INSERT INTO T (ID) SELECT i FROM n WHERE i <> 700");
+        db = DBEngine::OpenDatabase(file, false, true);
+    }
+    void TearDown() override
+    {
+        db->Close();
+        EngineTest::TearDown();
+    }
+    std::int64_t exact() { return FreeNumbers::fullRead(*db, "T", "ID", 0); }
+
+    std::string file;
+    std::shared_ptr<Database> db;
+    FreeNumbers numbers;
+};
+
+TEST_F(Remembered, ConsecutiveAddsStepOverWhatOtherConnectionsAdded)
+{
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 700);
+    rawSql(file, "INSERT INTO T (ID) VALUES (700)"); // the add that used it
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2001);
+    rawSql(file, "INSERT INTO T (ID) VALUES (2001), (2002), (2004)"); // another user meanwhile
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2003);
+    EXPECT_EQ(exact(), 2003);
+    rawSql(file, "INSERT INTO T (ID) VALUES (2003)");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2005);
+    // A text key another program wrote is counted as the full read counts it.
+    rawSql(file, "CREATE TABLE U (ID); INSERT INTO U VALUES (1), (2); ");
+    EXPECT_EQ(numbers.next(*db, "U", "ID", 0), 3);
+    rawSql(file, "INSERT INTO U VALUES ('003')");
+    EXPECT_EQ(numbers.next(*db, "U", "ID", 0), 4);
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2005);
+}
+
+TEST_F(Remembered, NumbersFreedInThisProcessAreUsedAgainAtOnce)
+{
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 700);
+    rawSql(file, "INSERT INTO T (ID) VALUES (700)");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2001);
+    auto writer = DBEngine::OpenDatabase(file);
+    writer->Execute("DELETE FROM T WHERE ID = 15");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 15);
+    rawSql(file, "INSERT INTO T (ID) VALUES (15)");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2001);
+
+    // An edit that changes a key frees the old one; one that changes other fields does not.
+    auto rs = writer->OpenRecordset("SELECT * FROM T WHERE ID = 30");
+    rs->Edit();
+    rs->Fields("ID")->setValue(Variant(5000));
+    rs->Update();
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 30);
+    rs->Close();
+    writer->Close();
+}
+
+TEST_F(Remembered, NumbersAnotherProgramFreedAreSeenAfterForget)
+{
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 700);
+    rawSql(file, "INSERT INTO T (ID) VALUES (700); DELETE FROM T WHERE ID = 20;");
+    // Until forgotten the walk goes on from where it stood: a free number, not the lowest.
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2001);
+    numbers.forget();
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 20);
+    EXPECT_EQ(exact(), 20);
+}
+
+} // namespace
