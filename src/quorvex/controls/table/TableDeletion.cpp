@@ -29,11 +29,9 @@ bool Table::currentMarked()
 void Table::DetectDeleted()
 {
     try {
-        auto clone = data_.requireRecordset().Clone();
-        clone->FindFirst("NOT DEL IS NULL");
-        deletedCount_ = clone->NoMatch() ? 0 : 1;
+        // Answered from the key scan of the opening when it read the rows, else by one probe.
+        deletedCount_ = data_.requireRecordset().AnyMarked() ? 1 : 0;
         deletedCountExact_ = deletedCount_ == 0;
-        clone->Close();
     } catch (Error& e) {
         if (e.number() == err::UnknownNameInCriterion) {
             delFieldPresent_ = false;
