@@ -117,6 +117,10 @@ inline constexpr int DataLocked = 3260;
 inline constexpr int NoFieldsDefined = 3264;
 inline constexpr int ItemNotFound = 3265;
 inline constexpr int TableInUse = 3211;
+// A database server reached through ODBC: a call the server refused for a reason without a
+// closer number, and a connection that failed or was lost.
+inline constexpr int OdbcCallFailed = 3146;
+inline constexpr int OdbcConnectionFailed = 3151;
 inline constexpr int InTransaction = 3246;
 inline constexpr int FieldRequired = 3314;
 inline constexpr int ValidationRuleViolated = 3317;

@@ -188,23 +188,4 @@ int ViewSurface::wantedRight(const QWidget* parent) const
     return right;
 }
 
-bool ViewSurface::clickByAccessKey(Widget& w, int letter)
-{
-    const std::string kind = w.kind();
-    int m = 0;
-    if (kind == "CommandButton")
-        m = static_cast<CommandButton&>(w).mnemonic();
-    else if (kind == "CheckBox")
-        m = static_cast<CheckBox&>(w).mnemonic();
-    if (m == 0 || m != letter || !w.userInputAllowed())
-        return false;
-    run([&w] { w.userClick(); });
-    return true;
-}
-
-bool ViewSurface::isLabelWithAccessKey(const Widget& w, int letter)
-{
-    return std::string(w.kind()) == "Label" && static_cast<const Label&>(w).mnemonic() == letter && w.Visible();
-}
-
 } // namespace qvkm::qt

@@ -63,11 +63,6 @@ protected:
     // Joins and leaves flushAll. A surface enlists once it can be flushed.
     void enlist();
     void delist();
-    // Alt+letter: a button or check box with that access key that takes input is clicked (as a
-    // person's action, through run); true when one was.
-    bool clickByAccessKey(Widget& w, int letter);
-    // A visible label with that access key (it moves the focus past itself).
-    static bool isLabelWithAccessKey(const Widget& w, int letter);
     // Takes the views the surface shows (in drawing order).
     void adopt(std::vector<std::unique_ptr<WidgetView>> views);
     // Pushes the pending changes of every view, then gives the Qt focus to the view of the

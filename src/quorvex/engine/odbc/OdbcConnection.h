@@ -15,6 +15,7 @@
 // whatever transaction was open, so nothing half-written remains.
 //
 // Not thread-safe: one connection serves the one user-interface thread that uses it.
+#include "quorvex/base/Error.h"
 #include "quorvex/engine/odbc/OdbcStatement.h"
 
 #include <memory>
@@ -22,14 +23,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace qvkm::err {
-// A database server reached through ODBC: a call the server refused for a reason without a
-// closer number, and a connection that failed or was lost. (Their texts are with the others
-// in Error::standardText.)
-inline constexpr int OdbcCallFailed = 3146;
-inline constexpr int OdbcConnectionFailed = 3151;
-} // namespace qvkm::err
 
 namespace qvkm::odbc {
 
