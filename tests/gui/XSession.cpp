@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -225,6 +226,13 @@ XSession::XSession()
     // The window manager: windows are activated and focused as on a desktop (activate waits
     // until it has them).
     windowManager_.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, environment());
+    // A window mapped while the window manager is still taking over the screen stays unmapped,
+    // so no test starts a program before it has announced its desktops.
+    if (!eventually([&] {
+            const auto o = xdotool({"get_num_desktops"}, 2s);
+            return o.code == 0 && !o.out.empty() && o.out[0] != '0';
+        }))
+        std::fprintf(stderr, "The window manager (openbox) did not announce its desktops; windows may stay unmapped.\n");
 }
 
 XSession::~XSession()
