@@ -69,6 +69,7 @@ std::string Error::standardText(int number)
         {err::TextAfterStatement, "Characters found after the end of the statement"},
         {err::NotABookmark, "Not a valid bookmark"},
         {err::FieldTooSmall, "The field is too small for the data"},
+        {err::FieldNotUpdatable, "The field cannot be updated"},
         {err::RecordDeleted, "The record is deleted"},
         {err::FormatNotAvailable, "The database format is not available"},
         {3146, "The database server refused the request"},         // err::OdbcCallFailed

@@ -104,6 +104,7 @@ inline constexpr int FromClauseSyntaxError = 3131;
 inline constexpr int TextAfterStatement = 3142;
 inline constexpr int NotABookmark = 3159;
 inline constexpr int FieldTooSmall = 3163;
+inline constexpr int FieldNotUpdatable = 3164;
 inline constexpr int RecordDeleted = 3167;
 inline constexpr int FormatNotAvailable = 3170;
 inline constexpr int FieldDefinedTwice = 3191;

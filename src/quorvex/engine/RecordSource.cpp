@@ -47,7 +47,7 @@ std::vector<ColumnInfo> tableColumns(SqliteConnection& c, const std::string& tab
     while (s->step())
         cols.push_back(ColumnInfo{std::get<std::string>(s->column(0)),
                                   FieldType::fromDeclared(std::get<std::string>(s->column(1))),
-                                  s->columnInt64(2) != 0});
+                                  s->columnInt64(2) != 0, {}, {}});
     return cols;
 }
 
@@ -81,11 +81,70 @@ RecordSource tableSource(SqliteConnection& c, const std::string& table, const st
     return r;
 }
 
+// The source a SELECT over one table is served by through that table, so that its records can
+// be changed as a desktop database changes such a query, or nullptr when it cannot be (no such
+// table, a WITHOUT ROWID table, a field named twice, an alias that is the name of another column
+// of the table). Fields renamed or computed are read through a subquery that keeps the table's
+// rowid and its other columns (the condition and the order may name them); writes go to the
+// table's own columns, and computed fields are read-only.
+std::unique_ptr<RecordSource> throughBaseTable(SqliteConnection& c, const SelectShape& sh)
+{
+    std::string table;
+    if (!(sh.simple || sh.mapped) || !c.tableExists(sh.table, &table) || !hasRowid(c, table))
+        return nullptr;
+    if (sh.simple) {
+        auto r = std::make_unique<RecordSource>(tableSource(c, table, sh.columns));
+        r->where = sh.where;
+        r->orderBy = sh.orderBy;
+        return r;
+    }
+    auto r = std::make_unique<RecordSource>(tableSource(c, table, {}));
+    const std::vector<ColumnInfo> all = std::move(r->columns);
+    r->columns.clear();
+    const auto named = [](const std::vector<ColumnInfo>& v, const std::string& n) {
+        return std::find_if(v.begin(), v.end(), [&](const ColumnInfo& ci) { return text::equalsNoCase(ci.name, n); });
+    };
+    std::string list = "rowid AS rowid";
+    for (const SelectField& f : sh.fields) {
+        if (named(r->columns, f.name) != r->columns.end())
+            return nullptr;
+        ColumnInfo ci;
+        const auto same = named(all, f.name);
+        if (!f.column.empty()) {
+            const auto it = named(all, f.column);
+            if (it == all.end())
+                raise(err::UnknownNameInStatement, fmt::format("The statement names '{}', which is no field of the table '{}'.", f.column, table));
+            if (same != all.end() && same != it)
+                return nullptr;
+            ci = *it;
+            ci.column = it->name;
+            ci.name = f.name;
+            list += ", " + q(it->name) + " AS " + q(f.name);
+        } else {
+            if (same != all.end())
+                return nullptr;
+            ci.name = f.name;
+            ci.type = FieldType::fromDeclared("");
+            ci.expression = f.sql;
+            list += ", (" + f.sql + ") AS " + q(f.name);
+        }
+        r->columns.push_back(std::move(ci));
+    }
+    for (const ColumnInfo& ci : all)
+        if (named(r->columns, ci.name) == r->columns.end())
+            list += ", " + q(ci.name);
+    r->table = r->from;
+    r->from = "(SELECT " + list + " FROM " + r->table + ")";
+    r->where = sh.where;
+    r->orderBy = sh.orderBy;
+    return r;
+}
+
 // A view that reads one table by its plain field names (SELECT a, b FROM t WHERE ...) is
 // served by that table, as a desktop database updates such a query: a keyset over the table's
-// rowids under the view's condition. Anything else (joins, expressions, aliases, a column list
-// of the view's own, a condition this reading does not give the same rows for) stays a
-// read-only snapshot: nullptr.
+// rowids under the view's condition (fields it renames or computes as throughBaseTable maps
+// them). Anything else (joins, aggregates, a column list of the view's own, a condition this
+// reading does not give the same rows for) stays a read-only snapshot: nullptr.
 std::unique_ptr<RecordSource> viewOverOneTable(SqliteConnection& c, const std::string& view)
 {
     std::string text;
@@ -128,13 +187,11 @@ std::unique_ptr<RecordSource> viewOverOneTable(SqliteConnection& c, const std::s
     const std::string select = text::trim(text.substr(i + 2));
     try {
         const Translation tr = SqlDialect::translate(select);
-        std::string table;
-        if (tr.kind != StatementKind::Select || !tr.shape.simple || !c.tableExists(tr.shape.table, &table) ||
-            !hasRowid(c, table))
+        if (tr.kind != StatementKind::Select)
             return nullptr;
-        auto r = std::make_unique<RecordSource>(tableSource(c, table, tr.shape.columns));
-        r->where = tr.shape.where;
-        r->orderBy = tr.shape.orderBy;
+        auto r = throughBaseTable(c, tr.shape);
+        if (!r)
+            return nullptr;
         // The condition as read here must give exactly the view's rows.
         SqlText count{"SELECT COUNT(*) FROM " + r->from, {}};
         if (!r->where.empty()) {
@@ -171,13 +228,9 @@ RecordSource RecordSource::open(const std::shared_ptr<SqliteConnection>& c, cons
             raise(err::InvalidOperation, "A table-type record set opens a table, not a statement.");
         validate(*c, tr.text.sql, tr.fromBegin, tr.fromEnd);
         std::string table;
-        if (type != dbOpenSnapshot && tr.shape.simple && c->tableExists(tr.shape.table, &table)
-            && hasRowid(*c, table)) {
-            RecordSource r = tableSource(*c, table, tr.shape.columns);
-            r.where = tr.shape.where;
-            r.orderBy = tr.shape.orderBy;
-            return r;
-        }
+        if (type != dbOpenSnapshot)
+            if (auto r = throughBaseTable(*c, tr.shape))
+                return std::move(*r);
         // A plain read of a view that reads one table: through that table, narrowed further.
         if (type != dbOpenSnapshot && tr.shape.simple && !c->readOnly() && c->viewExists(tr.shape.table, &table))
             if (auto base = viewOverOneTable(*c, table)) {
@@ -258,7 +311,7 @@ RecordSource RecordSource::materialise(const std::shared_ptr<SqliteConnection>& 
                  ++k)
                 name = fmt::format("{}:{}", base, k);
             const std::string decl = s->columnDeclType(i);
-            r.columns.push_back(ColumnInfo{name, FieldType::fromDeclared(decl), false});
+            r.columns.push_back(ColumnInfo{name, FieldType::fromDeclared(decl), false, {}, {}});
             create += (i ? ", " : "") + q(name) + (decl.empty() ? "" : " " + decl);
         }
     }
@@ -353,6 +406,12 @@ void RecordSource::load(SqliteConnection& c)
         while (s->step())
             keys->push(s->columnInt64(0));
     }
+}
+
+std::string RecordSource::baseSql(std::size_t i) const
+{
+    const ColumnInfo& ci = columns[i];
+    return ci.computed() ? "(" + ci.expression + ")" : q(ci.writeName());
 }
 
 std::string RecordSource::rowSql() const

@@ -19,10 +19,23 @@ struct ColumnInfo {
     std::string name;
     DeclaredType type;
     bool required = false;
+    // For a source that renames or computes fields over one table (RecordSource::table set):
+    // the base-table column written for this field (empty: name), and for a computed field its
+    // expression over the base table (then the field is read-only).
+    std::string column;
+    std::string expression;
+    bool computed() const { return !expression.empty(); }
+    const std::string& writeName() const { return column.empty() ? name : column; }
 };
 
 struct RecordSource {
     std::string from; // quoted table name, schema-qualified for a snapshot
+    // The quoted base table that writes go to when from is a mapping of it (a subquery that
+    // renames or computes fields, with the base rowid as "rowid"); empty when from is the table.
+    std::string table;
+    const std::string& writeTable() const { return table.empty() ? from : table; }
+    // A field's SQL over the base table (its column, or its expression), for writes' checks.
+    std::string baseSql(std::size_t i) const;
     std::vector<ColumnInfo> columns;
     SqlText where;
     SqlText orderBy;

@@ -52,8 +52,8 @@ std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<SqliteConnection> c, 
     std::shared_ptr<Recordset> rs(new Recordset(c, std::move(source), type));
     rs->source_.load(*c);
     rs->init();
-    if (rs->source_.updatable && rs->source_.from.size() > 1 && rs->source_.from.front() == '"') {
-        std::string table = rs->source_.from.substr(1, rs->source_.from.size() - 2);
+    if (const std::string& from = rs->source_.writeTable(); rs->source_.updatable && from.size() > 1 && from.front() == '"') {
+        std::string table = from.substr(1, from.size() - 2);
         for (auto p = table.find("\"\""); p != std::string::npos; p = table.find("\"\"", p + 1))
             table.erase(p, 1);
         rs->tableUse_ = TableUse::acquire(c->path(), table);
@@ -90,7 +90,7 @@ void Recordset::findIdentity()
     if (!source_.updatable || source_.from.rfind("temp.", 0) == 0)
         return;
     auto s = conn_->prepare("SELECT name, upper(type) FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk");
-    s->bindAll({unquote(source_.from)});
+    s->bindAll({unquote(source_.writeTable())});
     std::vector<std::pair<std::string, std::string>> pk;
     while (s->step())
         pk.emplace_back(std::get<std::string>(s->column(0)), std::get<std::string>(s->column(1)));
@@ -98,7 +98,7 @@ void Recordset::findIdentity()
         return;
     for (const auto& [name, type] : pk) {
         auto it = std::find_if(source_.columns.begin(), source_.columns.end(),
-                               [&](const ColumnInfo& ci) { return text::equalsNoCase(ci.name, name); });
+                               [&](const ColumnInfo& ci) { return !ci.computed() && text::equalsNoCase(ci.writeName(), name); });
         if (it == source_.columns.end()) {
             keyColumns_.clear();
             return;
@@ -119,7 +119,7 @@ std::string Recordset::identityWhere(const SqlRow& base, std::vector<SqlValue>& 
 {
     std::string where;
     const auto add = [&](std::size_t i) {
-        where += " AND " + q(source_.columns[i].name) + " IS ?";
+        where += " AND " + source_.baseSql(i) + " IS ?";
         params.push_back(base[i]);
     };
     if (keyColumns_.empty())
@@ -448,6 +448,8 @@ void Recordset::setFieldValue(int index, const Variant& v)
     if (editMode_ == dbEditNone)
         raise(err::NoEditInProgress, "Call Edit or AddNew before assigning a field.");
     const auto i = static_cast<std::size_t>(index);
+    if (source_.columns[i].computed())
+        raise(err::FieldNotUpdatable, fmt::format("The field '{}' is computed; it cannot be updated.", source_.columns[i].name));
     buffer_[i] = FieldType::fromVariant(v, source_.columns[i].type, source_.columns[i].name);
     assigned_[i] = true;
 }
@@ -518,13 +520,13 @@ void Recordset::Update(UpdateCheck check)
         std::vector<SqlValue> values;
         for (std::size_t i = 0; i < cols.size(); ++i)
             if (assigned_[i]) {
-                names += (values.empty() ? "" : ", ") + q(cols[i].name);
+                names += (values.empty() ? "" : ", ") + q(cols[i].writeName());
                 marks += values.empty() ? "?" : ", ?";
                 values.push_back(buffer_[i]);
             }
         const std::string sql = values.empty()
-                                    ? "INSERT INTO " + source_.from + " DEFAULT VALUES"
-                                    : "INSERT INTO " + source_.from + " (" + names + ") VALUES (" + marks + ")";
+                                    ? "INSERT INTO " + source_.writeTable() + " DEFAULT VALUES"
+                                    : "INSERT INTO " + source_.writeTable() + " (" + names + ") VALUES (" + marks + ")";
         Statement& s = conn_->cached(sql);
         s.bindAll(values);
         s.step();
@@ -543,7 +545,7 @@ void Recordset::Update(UpdateCheck check)
     std::vector<SqlValue> values;
     for (std::size_t i = 0; i < cols.size(); ++i)
         if (assigned_[i]) {
-            set += (values.empty() ? "" : ", ") + q(cols[i].name) + " = ?";
+            set += (values.empty() ? "" : ", ") + q(cols[i].writeName()) + " = ?";
             values.push_back(buffer_[i]);
         }
     if (!values.empty()) {
@@ -560,11 +562,11 @@ void Recordset::Update(UpdateCheck check)
             where += identityWhere(original_, values);
         } else {
             for (std::size_t i = 0; i < cols.size(); ++i) {
-                where += " AND " + q(cols[i].name) + " IS ?";
+                where += " AND " + source_.baseSql(i) + " IS ?";
                 values.push_back(original_[i]);
             }
         }
-        Statement& s = conn_->cached("UPDATE " + source_.from + " SET " + set + where);
+        Statement& s = conn_->cached("UPDATE " + source_.writeTable() + " SET " + set + where);
         s.bindAll(values);
         s.step();
         s.reset();
@@ -589,7 +591,7 @@ void Recordset::Delete()
     std::vector<SqlValue> params{seen.key};
     const std::string where = " WHERE rowid = ?" + identityWhere(seen.values, params);
     SqliteConnection::noteRemoval();
-    Statement& s = conn_->cached("DELETE FROM " + source_.from + where);
+    Statement& s = conn_->cached("DELETE FROM " + source_.writeTable() + where);
     s.bindAll(params);
     s.step();
     s.reset();

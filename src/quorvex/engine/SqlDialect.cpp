@@ -552,7 +552,46 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
     std::size_t b = 1;
     if (b < from && isWord(t[b], "ALL"))
         ++b;
+    bool plain = true, mappable = true;
+    Emitter fe(t, false, true, target);
     for (auto [ib, ie] : splitTop(t, b, from)) {
+        // item AS name: a renamed column, or a computed field (read-only). An aggregate makes
+        // the rows the list's own, not the table's.
+        if (ie - ib >= 3 && isWord(t[ie - 2], "AS") && isNameLike(t[ie - 1])) {
+            plain = false;
+            SelectField f{t[ie - 1].text, {}, {}};
+            const std::size_t xe = ie - 2;
+            if (xe - ib == 1 && isNameLike(t[ib])) {
+                f.column = t[ib].text;
+            } else if (xe - ib == 3 && isNameLike(t[ib]) && isOp(t[ib + 1], ".") && isNameLike(t[ib + 2])
+                       && text::equalsNoCase(t[ib].text, sh.table)) {
+                f.column = t[ib + 2].text;
+            } else {
+                for (std::size_t k = ib; k + 1 < xe; ++k)
+                    if (isNameLike(t[k]) && isOp(t[k + 1], "("))
+                        for (const char* agg : {"COUNT", "SUM", "AVG", "MIN", "MAX", "FIRST", "LAST", "STDEV",
+                                                "STDEVP", "VAR", "VARP", "TOTAL", "GROUP_CONCAT"})
+                            if (text::equalsNoCase(t[k].text, agg))
+                                mappable = false;
+                for (std::size_t k = ib; k < xe; ++k)
+                    if (isWord(t[k], "SELECT"))
+                        mappable = false;
+                SqlText x;
+                fe.range(x, ib, xe);
+                if (!x.params.empty() || x.sql.empty())
+                    mappable = false;
+                f.sql = x.sql;
+            }
+            sh.fields.push_back(std::move(f));
+            continue;
+        }
+        if (ie - ib == 1 && isNameLike(t[ib]))
+            sh.fields.push_back(SelectField{t[ib].text, t[ib].text, {}});
+        else if (ie - ib == 3 && isNameLike(t[ib]) && isOp(t[ib + 1], ".") && isNameLike(t[ib + 2])
+                 && text::equalsNoCase(t[ib].text, sh.table))
+            sh.fields.push_back(SelectField{t[ib + 2].text, t[ib + 2].text, {}});
+        else if (!(ie - ib == 1 && isOp(t[ib], "*")))
+            mappable = false; // * among renamed fields, or an expression without a name
         if (ie - ib == 1 && isOp(t[ib], "*"))
             continue;
         if (ie - ib == 3 && isNameLike(t[ib]) && isOp(t[ib + 1], ".") && text::equalsNoCase(t[ib].text, sh.table)) {
@@ -567,8 +606,14 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
             sh.columns.push_back(t[ib].text);
             continue;
         }
+        plain = false; // an expression: not a plain field
+    }
+    if (!plain) {
         sh.columns.clear();
-        return; // an expression or an alias: not a plain field
+        if (!mappable)
+            return;
+    } else {
+        sh.fields.clear();
     }
     const std::size_t order = findTop(t, "ORDER", fromEnd, n);
     Emitter em(t, false, true, target);
@@ -581,7 +626,8 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
             return;
         em.range(sh.orderBy, order + 2, n);
     }
-    sh.simple = true;
+    sh.simple = plain;
+    sh.mapped = !plain;
 }
 
 Translation translateSelectInto(const std::vector<Token>& t, std::size_t into, std::size_t from, SqlTarget target)

@@ -33,10 +33,20 @@ enum class SqlTarget { Sqlite, PostgreSql };
 
 enum class StatementKind { Select, SelectInto, Insert, Update, Delete, Definition, Other };
 
+// One item of the select list of a one-table SELECT that renames fields or computes them.
+struct SelectField {
+    std::string name;   // the field's name in the record set (its alias, or the column)
+    std::string column; // the base-table column it reads; empty for a computed field
+    std::string sql;    // a computed field's expression, translated (no bound values)
+};
+
 // A SELECT that reads one table directly, with plain field names: a keyset over that table's
-// rowids can serve it and its rows can be updated.
+// rowids can serve it and its rows can be updated. A SELECT that reads one table but whose list
+// renames fields (AS) or computes them is not simple but mapped: fields then holds every item.
 struct SelectShape {
     bool simple = false;
+    bool mapped = false;
+    std::vector<SelectField> fields;
     std::string table;                // as written, without brackets
     std::vector<std::string> columns; // empty for *
     SqlText where;                    // without the WHERE keyword
