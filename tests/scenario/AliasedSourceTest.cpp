@@ -97,10 +97,20 @@ TEST_F(AliasedSource, EditsAndAddsReachTheBaseTable)
     }
     rs->CancelUpdate();
 
-    // Delete marks the record in the table.
-    t().V_List().userClick(t().V_List().ListCount() - 1);
+    // Delete marks the record in the table. (The record added last has no town, so the source's
+    // WHERE no longer reads it: the first one is marked.)
+    t().V_List().userClick(0);
     bar().DeleteBtn(ControlBar::BtnDelete).userClick();
     EXPECT_EQ(db.rows("SELECT COUNT(*) FROM Clients WHERE DEL IS NOT NULL"), std::vector<std::string>{"1"});
+    EXPECT_EQ(t().invariantBroken(), "");
+
+    // Erase removes the marked record from the table, after the question.
+    host.queueAnswer(mb::Yes);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    ASSERT_FALSE(host.messageBoxes().empty());
+    EXPECT_EQ(host.messageBoxes().back().text, "Do You want to remove all 1 deleted records from Data Base?");
+    EXPECT_EQ(db.rows("SELECT Name FROM Clients ORDER BY ID"),
+              (std::vector<std::string>{"Adams", "Clark", "Łukasz"}));
     EXPECT_EQ(t().invariantBroken(), "");
 }
 
