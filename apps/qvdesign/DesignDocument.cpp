@@ -743,42 +743,33 @@ void DesignDocument::replaceForm(const FormSpec& spec)
 
 void DesignDocument::undo()
 {
-    if (undo_.empty())
+    travel(undo_, redo_);
+}
+
+void DesignDocument::redo()
+{
+    travel(redo_, undo_);
+}
+
+// Replaces the form by the newest state of from; the state left goes onto to. A failed
+// replacement keeps both stacks as they were.
+void DesignDocument::travel(std::vector<FormSpec>& from, std::vector<FormSpec>& to)
+{
+    if (from.empty())
         return;
-    FormSpec target = std::move(undo_.back());
-    undo_.pop_back();
+    FormSpec target = std::move(from.back());
+    from.pop_back();
     FormSpec current = settled_;
     ++gestureDepth_; // the replacement itself is no new step
     try {
         replaceForm(target);
     } catch (...) {
         --gestureDepth_;
-        undo_.push_back(std::move(target));
+        from.push_back(std::move(target));
         throw;
     }
     --gestureDepth_;
-    redo_.push_back(std::move(current));
-    settled_ = snapshot();
-    settledJson_ = FormDocument::toJson(settled_);
-}
-
-void DesignDocument::redo()
-{
-    if (redo_.empty())
-        return;
-    FormSpec target = std::move(redo_.back());
-    redo_.pop_back();
-    FormSpec current = settled_;
-    ++gestureDepth_;
-    try {
-        replaceForm(target);
-    } catch (...) {
-        --gestureDepth_;
-        redo_.push_back(std::move(target));
-        throw;
-    }
-    --gestureDepth_;
-    undo_.push_back(std::move(current));
+    to.push_back(std::move(current));
     settled_ = snapshot();
     settledJson_ = FormDocument::toJson(settled_);
 }

@@ -192,6 +192,7 @@ private:
     int batchDepth_ = 0;
     bool pendingChange_ = false;
     bool pendingStructure_ = false;
+    void travel(std::vector<FormSpec>& from, std::vector<FormSpec>& to);
     std::vector<FormSpec> undo_, redo_;
     FormSpec settled_;
     std::string settledJson_;
