@@ -11,6 +11,7 @@
 #include "quorvex/controls/columns/ColumnNoEdit.h"
 #include "quorvex/controls/columns/ColumnSelect.h"
 #include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/SqliteDatabase.h"
 #include "quorvex/base/Text.h"
 #include "quorvex/host/Keys.h"
 
@@ -413,7 +414,7 @@ protected:
         // The dBASE format has no backend yet: a SQLite file stands in, under the dBASE connect
         // string, so that the page applies that format's naming rule.
         ColumnPage::setDatabaseOpener([](const std::string& name, const std::string& connect) {
-            return std::make_shared<Database>(SqliteConnection::open(name, false, false), name, connect);
+            return std::make_shared<SqliteDatabase>(SqliteConnection::open(name, false, false), name, connect);
         });
         bind("dBASE IV;", file, "Clients");
     }

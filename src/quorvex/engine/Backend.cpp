@@ -1,6 +1,6 @@
 #include "quorvex/engine/Backend.h"
 
-#include "quorvex/engine/Database.h"
+#include "quorvex/engine/SqliteDatabase.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/base/Text.h"
 
@@ -17,14 +17,14 @@ bool SqliteBackend::accepts(const std::string& connect) const
 std::shared_ptr<Database> SqliteBackend::open(const std::string& name, bool exclusive, bool readOnly,
                                               const std::string& connect)
 {
-    return std::make_shared<Database>(SqliteConnection::open(name, exclusive, readOnly), name, connect);
+    return std::make_shared<SqliteDatabase>(SqliteConnection::open(name, exclusive, readOnly), name, connect);
 }
 
 std::shared_ptr<Database> SqliteBackend::create(const std::string& name, const std::string&, int)
 {
     // The locale does not apply: text is UTF-8 and compared by SQLite's rules. SQLite has no
     // built-in encryption, so the encryption option creates an ordinary file.
-    return std::make_shared<Database>(SqliteConnection::create(name), name, "");
+    return std::make_shared<SqliteDatabase>(SqliteConnection::create(name), name, "");
 }
 
 } // namespace qvkm

@@ -1,9 +1,13 @@
 #pragma once
-// An open database. Statements given to OpenRecordset, CreateSnapshot and Execute are in the
-// desktop dialect (SqlDialect) and are translated before SQLite sees them.
+// An open database: the interface every backend implements (SqliteDatabase for a SQLite file,
+// odbc::OdbcDatabase for a database server through ODBC). DBEngine chooses the backend by the
+// connect string; callers hold a Database and never know which one they have. Statements
+// given to OpenRecordset, CreateSnapshot and Execute are in the desktop dialect (SqlDialect)
+// and are translated into the backend's SQL (dialect()) before the database sees them.
 #include "quorvex/engine/QueryDefs.h"
 #include "quorvex/engine/Recordset.h"
 #include "quorvex/engine/RowReader.h"
+#include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/TableDefs.h"
 
 #include <memory>
@@ -11,57 +15,45 @@
 
 namespace qvkm {
 
-class SqliteConnection;
-
 class Database : public Object, public std::enable_shared_from_this<Database> {
 public:
-    Database(std::shared_ptr<SqliteConnection> c, std::string name, std::string connect);
     ~Database() override;
 
-    const std::string& Name() const { return name_; }
-    const std::string& Connect() const { return connect_; }
-    bool Updatable() const;
+    virtual const std::string& Name() const = 0;
+    virtual const std::string& Connect() const = 0;
+    virtual bool Updatable() const = 0;
+    // The SQL the backend speaks: what desktop SQL is translated into.
+    virtual SqlTarget dialect() const = 0;
 
-    std::shared_ptr<qvkm::TableDefs> TableDefs();
-    std::shared_ptr<qvkm::QueryDefs> QueryDefs();
-    std::shared_ptr<TableDef> CreateTableDef(const std::string& name = "");
+    virtual std::shared_ptr<qvkm::TableDefs> TableDefs() = 0;
+    virtual std::shared_ptr<qvkm::QueryDefs> QueryDefs() = 0;
+    virtual std::shared_ptr<TableDef> CreateTableDef(const std::string& name = "") = 0;
 
     // source: a table or query name, or a SELECT. dbOpenDynaset gives a snapshot when the
-    // source cannot be updated (joins, aggregates, DISTINCT, views).
-    std::shared_ptr<Recordset> OpenRecordset(const std::string& source, int type = dbOpenDynaset);
-    std::shared_ptr<Recordset> CreateSnapshot(const std::string& sql);
+    // source cannot be updated (joins, aggregates, DISTINCT, views, a server table without a
+    // primary key).
+    virtual std::shared_ptr<Recordset> OpenRecordset(const std::string& source, int type = dbOpenDynaset) = 0;
+    virtual std::shared_ptr<Recordset> CreateSnapshot(const std::string& sql) = 0;
     // The rows of a SELECT read once from first to last, without copying them (RowReader);
     // close it before the database.
-    std::unique_ptr<RowReader> OpenForwardOnly(const std::string& sql);
+    virtual std::unique_ptr<RowReader> OpenForwardOnly(const std::string& sql) = 0;
     // Runs an action statement and returns the number of rows it changed (also kept in
-    // RecordsAffected). A SELECT is refused (3065). SELECT ... INTO t FROM s [IN 'file']
-    // creates t with s's column definitions and copies the rows; a connect string after the
-    // file names another format (3170).
-    long Execute(const std::string& sql, int options = 0);
+    // RecordsAffected). A SELECT is refused (3065).
+    virtual long Execute(const std::string& sql, int options = 0) = 0;
     long RecordsAffected() const { return recordsAffected_; }
-    void Close();
+    virtual void Close() = 0;
 
-    // Transactions, nestable. The outermost BeginTrans takes the write lock at once (another
-    // writer waits for it, or this one waits up to the busy timeout); an inner one is a
-    // savepoint. CommitTrans keeps the changes since the matching BeginTrans, Rollback undoes
-    // them; both raise 3034 without an open transaction. Structure changes (tables created,
-    // deleted, renamed, fields added) take part. A SELECT ... INTO cannot run inside one.
-    // After Rollback, table definitions fetched before it are stale: fetch them again.
-    void BeginTrans();
-    void CommitTrans();
-    void Rollback();
+    // Transactions, nestable: an inner BeginTrans is a savepoint. CommitTrans keeps the
+    // changes since the matching BeginTrans, Rollback undoes them; both raise 3034 without an
+    // open transaction. After Rollback, table definitions fetched before it are stale.
+    virtual void BeginTrans() = 0;
+    virtual void CommitTrans() = 0;
+    virtual void Rollback() = 0;
     int TransactionDepth() const { return transactionDepth_; }
 
-    // Engine internals.
-    const std::shared_ptr<SqliteConnection>& connection() const;
+protected:
+    Database() = default;
 
-private:
-    long selectInto(const SelectIntoParts& p);
-
-    std::shared_ptr<SqliteConnection> conn_;
-    std::string name_;
-    std::string connect_;
-    std::shared_ptr<qvkm::TableDefs> tableDefs_;
     long recordsAffected_ = 0;
     int transactionDepth_ = 0;
 };

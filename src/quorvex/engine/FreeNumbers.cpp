@@ -1,6 +1,6 @@
 #include "quorvex/engine/FreeNumbers.h"
 
-#include "quorvex/engine/Database.h"
+#include "quorvex/engine/SqliteDatabase.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/engine/Statement.h"
@@ -75,10 +75,34 @@ std::int64_t walkNumbers(SqliteConnection& c, const SqlText& base, const std::st
     return expected;
 }
 
+// A database other than a SQLite file (a server): its fields hold numbers of their declared
+// type only, so the one ordered pass runs on the field itself, in the server's SQL.
+std::int64_t serverRead(Database& db, const std::string& from, const std::string& field, std::int64_t start)
+{
+    SqlDialect::checkName(field, db.dialect());
+    const std::string f = "[" + field + "]";
+    const std::string low = std::to_string(start);
+    auto rows = db.OpenForwardOnly("SELECT MIN(CASE WHEN V <> " + low + " + RN THEN RN END) AS GAP, COUNT(*) AS TAKEN FROM "
+                                   "(SELECT V, ROW_NUMBER() OVER (ORDER BY V) AS RN FROM "
+                                   "(SELECT DISTINCT " + f + " AS V FROM " + from + ") AS W WHERE V > " + low + ") AS X");
+    Variant gap;
+    std::int64_t taken = 0;
+    if (rows->next()) {
+        gap = rows->value(0);
+        taken = rows->value(1).toInt64();
+    }
+    rows->close();
+    return start + (gap.isNull() || gap.isEmpty() ? taken + 1 : gap.toInt64());
+}
+
+SqliteConnection& sqliteOf(Database& db) { return *dynamic_cast<SqliteDatabase&>(db).connection(); }
+
 } // namespace
 
 std::int64_t FreeNumbers::fullRead(Database& db, const std::string& from, const std::string& field, std::int64_t start)
 {
+    if (!dynamic_cast<SqliteDatabase*>(&db))
+        return serverRead(db, from, field, start);
     SqlDialect::checkName(field);
     const std::string f = "[" + field + "]";
     const std::string low = std::to_string(start);
@@ -96,7 +120,7 @@ std::int64_t FreeNumbers::fullRead(Database& db, const std::string& from, const 
         "SELECT MIN(CASE WHEN V <> " + low + " + RN THEN RN END) AS GAP, COUNT(*) AS TAKEN FROM "
         "(SELECT V, ROW_NUMBER() OVER (ORDER BY V) AS RN FROM "
         "(SELECT DISTINCT " + whole + " AS V FROM " + from + ") AS W WHERE V > " + low + ")").text;
-    SqliteConnection& c = *db.connection();
+    SqliteConnection& c = sqliteOf(db);
     SqlValue gap;
     std::int64_t taken = 0;
     firstRows(c.cached(sql.sql), sql.params, [&](Statement& s) {
@@ -109,7 +133,11 @@ std::int64_t FreeNumbers::fullRead(Database& db, const std::string& from, const 
 
 std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std::string& field, std::int64_t start)
 {
-    SqliteConnection& c = *db.connection();
+    if (!dynamic_cast<SqliteDatabase*>(&db)) {
+        forget(); // no memory: this process does not learn of a server's removals
+        return serverRead(db, from, field, start);
+    }
+    SqliteConnection& c = sqliteOf(db);
     const SqlText base = selectField(from, field);
     const std::string qf = SqlDialect::quoteIdentifier(field);
     if (holdsText(c, base, qf)) {

@@ -1,7 +1,9 @@
 #pragma once
-// A record set: a dynaset (a keyset cursor over one table's rowids; rows are read on demand
-// by key, so moving anywhere is O(1)) or a snapshot (the rows materialised at opening,
-// read-only). Current record, BOF/EOF and errors follow the desktop engine:
+// A record set: the interface every backend's record sets implement (SqliteRecordset over a
+// SQLite file, odbc::OdbcRecordset over a database server). Callers hold a Recordset and never
+// know which one they have. A dynaset is a keyset cursor over one table's keys (rows are read
+// on demand by key, so moving anywhere is O(1)); a snapshot has its rows materialised at
+// opening and is read-only. Current record, BOF/EOF and errors follow the desktop engine:
 //   positions 0..RecordCount-1; BOF before the first, EOF after the last; both on an empty set;
 //   no current record: 3021; a row deleted (by this set, a clone or another user): 3167 until
 //   Requery; Update without Edit/AddNew: 3020; a read-only set: 3027.
@@ -9,17 +11,15 @@
 // bookmarks stay stable until Requery. A row added through AddNew joins the end.
 // Bookmarks are the keyset position as a Long; valid in this set and its clones.
 #include "quorvex/engine/Fields.h"
-#include "quorvex/engine/RecordSource.h"
+#include "quorvex/engine/SqlValue.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qvkm {
-
-class SqliteConnection;
-class Statement;
 
 enum RecordsetType : int { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 enum EditModeCode : int { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
@@ -28,8 +28,9 @@ enum EditModeCode : int { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 // and so the base of an optimistic write: a write succeeds only while the stored record still
 // matches it.
 struct RecordVersion {
-    std::int64_t key = 0;
+    std::int64_t key = 0; // the backend's identity of the row (a rowid, a keyset position)
     SqlRow values;
+    std::string digest; // a server backend's digest of the row as read; empty otherwise
     bool empty() const { return values.empty(); }
 };
 
@@ -40,89 +41,85 @@ enum class UpdateCheck { Values, Identity };
 
 class Recordset : public Object, public std::enable_shared_from_this<Recordset> {
 public:
-    static std::shared_ptr<Recordset> open(std::shared_ptr<SqliteConnection> c, RecordSource source, int type);
     ~Recordset() override;
 
-    int Type() const { return type_; }
-    bool Updatable() const { return source_.updatable; }
-    std::shared_ptr<qvkm::Fields> Fields() const;
+    virtual int Type() const = 0;
+    virtual bool Updatable() const = 0;
+    virtual std::shared_ptr<qvkm::Fields> Fields() const = 0;
     std::shared_ptr<Field> Fields(const std::string& name) const; // 3265 missing
     std::shared_ptr<Field> Fields(int index) const;               // 3265 out of range
 
-    long RecordCount() const;
-    long AbsolutePosition() const; // -1 without a current record
-    void setAbsolutePosition(long position); // 3001 out of range
-    Variant Bookmark() const;                // 3021 without a current record
-    void setBookmark(const Variant& bookmark); // 3159 not a bookmark of this set
-    Variant LastModified() const;            // bookmark of the row last added or changed
-    bool Eof() const;
-    bool Bof() const;
+    virtual long RecordCount() const = 0;
+    virtual long AbsolutePosition() const = 0;           // -1 without a current record
+    virtual void setAbsolutePosition(long position) = 0; // 3001 out of range
+    virtual Variant Bookmark() const = 0;                // 3021 without a current record
+    virtual void setBookmark(const Variant& bookmark) = 0; // 3159 not a bookmark of this set
+    virtual Variant LastModified() const = 0;            // bookmark of the row last added or changed
+    virtual bool Eof() const = 0;
+    virtual bool Bof() const = 0;
 
-    void MoveFirst();
-    void MoveLast();
-    void MoveNext();
-    void MovePrevious();
-    void Move(long rows);
+    virtual void MoveFirst() = 0;
+    virtual void MoveLast() = 0;
+    virtual void MoveNext() = 0;
+    virtual void MovePrevious() = 0;
+    virtual void Move(long rows) = 0;
 
     // Criteria run as SQL in the engine (3070 unknown field, 3077 syntax error). Without a
     // match NoMatch is True and the current record stays.
-    void FindFirst(const std::string& criteria);
-    void FindLast(const std::string& criteria);
-    void FindNext(const std::string& criteria);
-    void FindPrevious(const std::string& criteria);
+    virtual void FindFirst(const std::string& criteria) = 0;
+    virtual void FindLast(const std::string& criteria) = 0;
+    virtual void FindNext(const std::string& criteria) = 0;
+    virtual void FindPrevious(const std::string& criteria) = 0;
     bool NoMatch() const { return noMatch_; }
 
-    // Whether any record of the set is marked deleted (its field DEL holds a value): noted by
-    // the key scan that opened or last requeried the set when that scan read the rows (one
-    // pass), otherwise answered by one query that stops at the first marked record (a seek
-    // where DEL is indexed). Marks made after the open are the caller's to count. 3070 when the
-    // set has no field DEL, as a find for DEL would raise.
-    bool AnyMarked();
+    // Whether any record of the set is marked deleted (its field DEL holds a value). Marks
+    // made after the open are the caller's to count. 3070 when the set has no field DEL, as a
+    // find for DEL would raise.
+    virtual bool AnyMarked() = 0;
 
     const std::string& Filter() const { return filter_; }
     void setFilter(const std::string& criteria) { filter_ = criteria; }
     // A new record set of this set's rows that meet Filter (all rows when it is empty).
-    std::shared_ptr<Recordset> OpenRecordset(int type = dbOpenDynaset);
+    virtual std::shared_ptr<Recordset> OpenRecordset(int type = dbOpenDynaset) = 0;
     // A second cursor over the same keyset, without a current record until moved.
-    std::shared_ptr<Recordset> Clone();
+    virtual std::shared_ptr<Recordset> Clone() = 0;
     // Runs the key query again: deleted rows leave, rows of other users join.
-    void Requery();
+    virtual void Requery() = 0;
 
     // Edit starts from the current record as this set last read it (what its caller was shown),
     // never from a re-read: that read is the base of the conflict check. Edit(base) starts from
     // a version taken earlier (Version), 3167 when it is not the current record's.
-    void Edit();
-    void Edit(const RecordVersion& base);
-    void AddNew();
+    virtual void Edit() = 0;
+    virtual void Edit(const RecordVersion& base) = 0;
+    virtual void AddNew() = 0;
     // Edit: an optimistic write checked as asked (UpdateCheck). When the stored record changed
-    // since the base was read, 3197; when it is gone or another record took its rowid, 3167;
+    // since the base was read, 3197; when it is gone or another record took its place, 3167;
     // either way nothing is written and the edit stays open. AddNew: inserts, the row joins the
     // end of the keyset.
-    void Update(UpdateCheck check = UpdateCheck::Values);
-    void CancelUpdate();
-    // Deletes the current record if it is still the record read (its identity is checked as by
-    // UpdateCheck::Identity): 3167 when it is gone or replaced, 3197 when a table without a
-    // usable key has it changed.
-    void Delete();
+    virtual void Update(UpdateCheck check = UpdateCheck::Values) = 0;
+    virtual void CancelUpdate() = 0;
+    // Deletes the current record if it is still the record read: 3167 when it is gone or
+    // replaced, 3197 when it was changed and the set cannot tell it by a key.
+    virtual void Delete() = 0;
 
     // The current record as this set read it when it became current or at the last Resync
     // (during Edit: the base of the edit). 3021 none, 3167 gone.
-    RecordVersion Version();
+    virtual RecordVersion Version() = 0;
     // Reads the current record again from the database, so that what is shown next is the
     // record as stored now (a point read). A record gone meanwhile reads as deleted.
-    void Resync();
+    virtual void Resync() = 0;
     // True when the current record is gone (deleted here, or found missing at the last read).
-    bool RecordGone();
+    virtual bool RecordGone() = 0;
     // The names of the fields whose stored values differ now from base (a fresh read); 3167
     // when the record is gone or replaced.
-    std::vector<std::string> ChangedFields(const RecordVersion& base);
+    virtual std::vector<std::string> ChangedFields(const RecordVersion& base) = 0;
     // During Edit: the indexes of the fields assigned a value other than the base's.
-    std::vector<int> TouchedFields() const;
-    // The fields that identify a record (its primary key other than the rowid, when the record
-    // set has all of them), empty when records are identified by their values.
-    std::vector<std::string> KeyFields() const;
-    void Close();
-    int EditMode() const { return editMode_; }
+    virtual std::vector<int> TouchedFields() const = 0;
+    // The fields that identify a record (its primary key, when the record set has all of it
+    // and the backend needs it named), empty when records are identified otherwise.
+    virtual std::vector<std::string> KeyFields() const = 0;
+    virtual void Close() = 0;
+    virtual int EditMode() const = 0;
 
     // Called after every change of the current record (moves, finds, bookmarks, Requery,
     // the Update of an AddNew). Returns a token for removeRepositionListener.
@@ -130,69 +127,23 @@ public:
     void removeRepositionListener(int token);
 
     // Engine internals (Field).
-    Variant fieldValue(int index);
-    SqlValue storedFieldValue(int index);
-    void setFieldValue(int index, const Variant& v);
-    std::size_t keysetBytes() const;
+    virtual Variant fieldValue(int index) = 0;
+    // The value in the storage form a criterion compares with (SqlValue).
+    virtual SqlValue storedFieldValue(int index) = 0;
+    virtual void setFieldValue(int index, const Variant& v) = 0;
+    virtual std::size_t keysetBytes() const = 0;
 
-private:
-    Recordset(std::shared_ptr<SqliteConnection> c, RecordSource source, int type);
-    void init();
-    void checkOpen() const;
-    bool hasCurrent() const;
-    void requireCurrent() const;
-    void moveTo(long pos); // cancels an edit, forgets the cached row, tells the listeners
+protected:
+    Recordset() = default;
     void notify();
-    const SqlRow* currentRow(); // nullptr: the row is gone
-    const SqlRow* remember(const SqlRow* row);
-    bool readRow(std::int64_t key, SqlRow& row);
-    enum class Direction { First, Last, Next, Previous };
-    void find(const std::string& criteria, Direction d);
-    std::optional<long> findAscending(const SqlText& crit, Direction d);
-    std::optional<long> findAny(const SqlText& crit, Direction d);
-    void checkUpdatable() const;
-    void findIdentity();
-    // " AND field IS ?" for the fields that identify a record, with base's values.
-    std::string identityWhere(const SqlRow& base, std::vector<SqlValue>& params) const;
-    [[noreturn]] void raiseWriteFailed(std::int64_t key, const SqlRow& base);
+    void clearListeners() { listeners_.clear(); }
 
-    std::shared_ptr<SqliteConnection> conn_;
-    RecordSource source_;
-    int type_;
-    std::shared_ptr<qvkm::Fields> fields_;
-    long pos_ = -1;
-    bool closed_ = false;
     bool noMatch_ = false;
     std::string filter_;
-    long lastModified_ = -1;
 
-    // Rows are read in pages of pageSize keys with one statement; a page is dropped when the
-    // current record leaves it or this set writes, so a record re-entered is read afresh.
-    static constexpr std::size_t pageSize = 40;
-    void dropPage() { pageStart_ = -1; }
-    long pageStart_ = -1;
-    long lastRead_ = -2; // a page is read only when reading goes on record by record
-    std::vector<SqlRow> page_;
-    std::vector<bool> pageFound_;
-
-    int editMode_ = dbEditNone;
-    long editPos_ = -1;
-    SqlRow original_;
-    SqlRow buffer_;
-    std::vector<bool> assigned_;
-    std::vector<std::size_t> keyColumns_; // empty: a record is identified by all its values
-    // The current record as first read after it became current (or after Resync): what the
-    // caller was shown, kept when the row cache is dropped, so later writes check against it.
-    RecordVersion seen_;
-    long seenPos_ = -1;
-
-    std::string lastCriterion_; // the last criterion, translated and checked once
-    SqlText lastCriterionSql_;
+private:
     std::map<int, std::function<void()>> listeners_;
     int nextToken_ = 1;
-    std::shared_ptr<void> tableUse_; // while open, the structure of its table is not changed
-    std::unique_ptr<Statement> rowStmt_; // declared last: finalized before the keyset goes
-    std::unique_ptr<Statement> pageStmt_;
 };
 
 } // namespace qvkm

@@ -1,4 +1,4 @@
-#include "quorvex/engine/RowReader.h"
+#include "quorvex/engine/SqliteRowReader.h"
 
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
@@ -7,7 +7,7 @@
 
 namespace qvkm {
 
-RowReader::RowReader(std::shared_ptr<SqliteConnection> c, const std::string& sql) : conn_(std::move(c))
+SqliteRowReader::SqliteRowReader(std::shared_ptr<SqliteConnection> c, const std::string& sql) : conn_(std::move(c))
 {
     const Translation tr = SqlDialect::translate(sql);
     if (tr.kind != StatementKind::Select)
@@ -25,9 +25,9 @@ RowReader::RowReader(std::shared_ptr<SqliteConnection> c, const std::string& sql
         types_.push_back(FieldType::fromDeclared(stmt_->columnDeclType(i)));
 }
 
-RowReader::~RowReader() { close(); }
+SqliteRowReader::~SqliteRowReader() { close(); }
 
-bool RowReader::next()
+bool SqliteRowReader::next()
 {
     if (!stmt_)
         raise(err::ObjectClosed, "The read was closed.");
@@ -35,7 +35,7 @@ bool RowReader::next()
     return onRow_;
 }
 
-Variant RowReader::value(int i) const
+Variant SqliteRowReader::value(int i) const
 {
     if (!onRow_)
         raise(err::NoCurrentRecord, "There is no current record.");
@@ -44,7 +44,7 @@ Variant RowReader::value(int i) const
     return FieldType::toVariant(stmt_->column(i), types_[static_cast<std::size_t>(i)]);
 }
 
-void RowReader::close()
+void SqliteRowReader::close()
 {
     onRow_ = false;
     stmt_.reset();

@@ -1,4 +1,7 @@
-#include "quorvex/engine/Database.h"
+#include "quorvex/engine/SqliteDatabase.h"
+
+#include "quorvex/engine/SqliteRecordset.h"
+#include "quorvex/engine/SqliteRowReader.h"
 
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
@@ -10,6 +13,8 @@
 #include <filesystem>
 
 namespace qvkm {
+
+Database::~Database() = default;
 
 namespace {
 
@@ -29,32 +34,32 @@ void prepareChecked(SqliteConnection& c, const Translation& tr)
 
 } // namespace
 
-Database::Database(std::shared_ptr<SqliteConnection> c, std::string name, std::string connect)
+SqliteDatabase::SqliteDatabase(std::shared_ptr<SqliteConnection> c, std::string name, std::string connect)
     : conn_(std::move(c)), name_(std::move(name)), connect_(std::move(connect))
 {
 }
 
-Database::~Database() = default;
+SqliteDatabase::~SqliteDatabase() = default;
 
-const std::shared_ptr<SqliteConnection>& Database::connection() const
+const std::shared_ptr<SqliteConnection>& SqliteDatabase::connection() const
 {
     if (!conn_->isOpen())
         raise(err::ObjectClosed, "The database was closed.");
     return conn_;
 }
 
-bool Database::Updatable() const { return !connection()->readOnly(); }
+bool SqliteDatabase::Updatable() const { return !connection()->readOnly(); }
 
-std::shared_ptr<qvkm::TableDefs> Database::TableDefs()
+std::shared_ptr<qvkm::TableDefs> SqliteDatabase::TableDefs()
 {
     if (!tableDefs_)
         tableDefs_ = std::make_shared<qvkm::TableDefs>(connection());
     return tableDefs_;
 }
 
-std::shared_ptr<qvkm::QueryDefs> Database::QueryDefs() { return std::make_shared<qvkm::QueryDefs>(connection()); }
+std::shared_ptr<qvkm::QueryDefs> SqliteDatabase::QueryDefs() { return std::make_shared<qvkm::QueryDefs>(connection()); }
 
-std::shared_ptr<TableDef> Database::CreateTableDef(const std::string& name)
+std::shared_ptr<TableDef> SqliteDatabase::CreateTableDef(const std::string& name)
 {
     connection();
     if (!name.empty())
@@ -62,23 +67,23 @@ std::shared_ptr<TableDef> Database::CreateTableDef(const std::string& name)
     return TableDef::create(name);
 }
 
-std::shared_ptr<Recordset> Database::OpenRecordset(const std::string& source, int type)
+std::shared_ptr<Recordset> SqliteDatabase::OpenRecordset(const std::string& source, int type)
 {
     const auto& c = connection();
-    return Recordset::open(c, RecordSource::open(c, source, type), type);
+    return SqliteRecordset::open(c, RecordSource::open(c, source, type), type);
 }
 
-std::shared_ptr<Recordset> Database::CreateSnapshot(const std::string& sql)
+std::shared_ptr<Recordset> SqliteDatabase::CreateSnapshot(const std::string& sql)
 {
     return OpenRecordset(sql, dbOpenSnapshot);
 }
 
-std::unique_ptr<RowReader> Database::OpenForwardOnly(const std::string& sql)
+std::unique_ptr<RowReader> SqliteDatabase::OpenForwardOnly(const std::string& sql)
 {
-    return std::make_unique<RowReader>(connection(), sql);
+    return std::make_unique<SqliteRowReader>(connection(), sql);
 }
 
-long Database::Execute(const std::string& sql, int /*options*/)
+long SqliteDatabase::Execute(const std::string& sql, int /*options*/)
 {
     const auto& c = connection();
     const Translation tr = SqlDialect::translate(sql);
@@ -105,7 +110,7 @@ long Database::Execute(const std::string& sql, int /*options*/)
 
 // SELECT <list> INTO target FROM source [IN 'file' ['connect']]: the new table gets the
 // declared types of the source's columns (CREATE TABLE AS would lose them), then the rows.
-long Database::selectInto(const SelectIntoParts& p)
+long SqliteDatabase::selectInto(const SelectIntoParts& p)
 {
     auto& c = *connection();
     if (!text::trim(p.connect).empty() && !text::equalsNoCase(text::trim(p.connect), "Access"))
@@ -184,7 +189,7 @@ long Database::selectInto(const SelectIntoParts& p)
     return n;
 }
 
-void Database::BeginTrans()
+void SqliteDatabase::BeginTrans()
 {
     auto& c = *connection();
     c.clearCache();
@@ -195,7 +200,7 @@ void Database::BeginTrans()
     ++transactionDepth_;
 }
 
-void Database::CommitTrans()
+void SqliteDatabase::CommitTrans()
 {
     if (transactionDepth_ == 0)
         raise(err::NoTransaction, "There is no transaction to commit; BeginTrans was not called.");
@@ -207,7 +212,7 @@ void Database::CommitTrans()
     --transactionDepth_;
 }
 
-void Database::Rollback()
+void SqliteDatabase::Rollback()
 {
     if (transactionDepth_ == 0)
         raise(err::NoTransaction, "There is no transaction to roll back; BeginTrans was not called.");
@@ -227,7 +232,7 @@ void Database::Rollback()
         tableDefs_->Refresh();
 }
 
-void Database::Close()
+void SqliteDatabase::Close()
 {
     transactionDepth_ = 0;
     tableDefs_.reset();

@@ -1,0 +1,790 @@
+#include "quorvex/engine/SqliteRecordset.h"
+
+#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/Statement.h"
+#include "quorvex/engine/TableRebuild.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace qvkm {
+
+namespace {
+
+std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
+
+[[noreturn]] void noCurrentRecord() { raise(err::NoCurrentRecord, "There is no current record."); }
+[[noreturn]] void recordDeleted() { raise(err::RecordDeleted, "The record was deleted."); }
+
+std::string unquote(const std::string& quoted)
+{
+    if (quoted.size() < 2 || quoted.front() != '"')
+        return quoted;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        out += quoted[i];
+        if (quoted[i] == '"' && quoted[i + 1] == '"')
+            ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+SqliteRecordset::SqliteRecordset(std::shared_ptr<SqliteConnection> c, RecordSource source, int type)
+    : conn_(std::move(c)), source_(std::move(source)), type_(type)
+{
+}
+
+SqliteRecordset::~SqliteRecordset() = default;
+
+std::shared_ptr<SqliteRecordset> SqliteRecordset::open(std::shared_ptr<SqliteConnection> c, RecordSource source, int type)
+{
+    if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot && type != 8)
+        raise(err::InvalidArgument, fmt::format("{} is not a record set type.", type));
+    if (!source.updatable)
+        type = dbOpenSnapshot;
+    std::shared_ptr<SqliteRecordset> rs(new SqliteRecordset(c, std::move(source), type));
+    rs->source_.load(*c);
+    rs->init();
+    if (const std::string& from = rs->source_.writeTable(); rs->source_.updatable && from.size() > 1 && from.front() == '"') {
+        std::string table = from.substr(1, from.size() - 2);
+        for (auto p = table.find("\"\""); p != std::string::npos; p = table.find("\"\"", p + 1))
+            table.erase(p, 1);
+        rs->tableUse_ = TableUse::acquire(c->path(), table);
+    }
+    rs->pos_ = rs->RecordCount() > 0 ? 0 : -1;
+    return rs;
+}
+
+void SqliteRecordset::init()
+{
+    fields_ = std::make_shared<qvkm::Fields>(std::weak_ptr<TableDef>{}, true);
+    for (std::size_t i = 0; i < source_.columns.size(); ++i) {
+        const ColumnInfo& ci = source_.columns[i];
+        auto f = std::make_shared<Field>(ci.name, ci.type.type, ci.type.size);
+        f->setDeclared(ci.type);
+        f->setRequired(ci.required);
+        f->attachToRecordset(weak_from_this(), static_cast<int>(i));
+        fields_->items().push_back(std::move(f));
+    }
+    rowStmt_ = conn_->prepare(source_.rowSql());
+    std::string sql = source_.rowSql();
+    sql = "SELECT rowid, " + sql.substr(7, sql.size() - 7 - std::string(" WHERE rowid = ?1").size()) + " WHERE rowid IN (";
+    for (std::size_t i = 0; i < pageSize; ++i)
+        sql += i ? ", ?" : "?";
+    pageStmt_ = conn_->prepare(sql + ")");
+    findIdentity();
+}
+
+// A primary key identifies a record across rowid reuse only when it is not the rowid itself
+// (an INTEGER PRIMARY KEY is reused like the rowid) and the record set reads all its fields.
+void SqliteRecordset::findIdentity()
+{
+    keyColumns_.clear();
+    if (!source_.updatable || source_.from.rfind("temp.", 0) == 0)
+        return;
+    auto s = conn_->prepare("SELECT name, upper(type) FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk");
+    s->bindAll({unquote(source_.writeTable())});
+    std::vector<std::pair<std::string, std::string>> pk;
+    while (s->step())
+        pk.emplace_back(std::get<std::string>(s->column(0)), std::get<std::string>(s->column(1)));
+    if (pk.empty() || (pk.size() == 1 && pk[0].second == "INTEGER"))
+        return;
+    for (const auto& [name, type] : pk) {
+        auto it = std::find_if(source_.columns.begin(), source_.columns.end(),
+                               [&](const ColumnInfo& ci) { return !ci.computed() && text::equalsNoCase(ci.writeName(), name); });
+        if (it == source_.columns.end()) {
+            keyColumns_.clear();
+            return;
+        }
+        keyColumns_.push_back(static_cast<std::size_t>(it - source_.columns.begin()));
+    }
+}
+
+std::vector<std::string> SqliteRecordset::KeyFields() const
+{
+    std::vector<std::string> names;
+    for (std::size_t i : keyColumns_)
+        names.push_back(source_.columns[i].name);
+    return names;
+}
+
+std::string SqliteRecordset::identityWhere(const SqlRow& base, std::vector<SqlValue>& params) const
+{
+    std::string where;
+    const auto add = [&](std::size_t i) {
+        where += " AND " + source_.baseSql(i) + " IS ?";
+        params.push_back(base[i]);
+    };
+    if (keyColumns_.empty())
+        for (std::size_t i = 0; i < source_.columns.size(); ++i)
+            add(i);
+    else
+        for (std::size_t i : keyColumns_)
+            add(i);
+    return where;
+}
+
+// Why a checked write changed no row: the record is gone, another record has its rowid (a
+// different key), or someone changed it.
+void SqliteRecordset::raiseWriteFailed(std::int64_t key, const SqlRow& base)
+{
+    dropPage();
+    SqlRow row;
+    if (!readRow(key, row))
+        raise(err::RecordDeleted, "The record was deleted by another user; nothing was written.");
+    for (std::size_t i : keyColumns_)
+        if (row[i] != base[i])
+            raise(err::RecordDeleted, "The record was deleted by another user and its place taken by "
+                                      "another record; nothing was written.");
+    raise(err::WriteConflict, "Another user changed the record since you read it; your changes were not saved.");
+}
+
+RecordVersion SqliteRecordset::Version()
+{
+    checkOpen();
+    if (editMode_ == dbEditInProgress)
+        return RecordVersion{source_.keys->key(static_cast<std::size_t>(editPos_)), original_, {}};
+    const SqlRow* row = currentRow();
+    if (!row)
+        recordDeleted();
+    if (seenPos_ == pos_)
+        return seen_;
+    return RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row, {}};
+}
+
+void SqliteRecordset::Resync()
+{
+    requireCurrent();
+    if (editMode_ != dbEditNone)
+        return;
+    dropPage();
+    seenPos_ = -1;
+    lastRead_ = -2; // one row, read now
+    currentRow();
+}
+
+bool SqliteRecordset::RecordGone()
+{
+    checkOpen();
+    return hasCurrent() && editMode_ != dbEditAdd && currentRow() == nullptr;
+}
+
+std::vector<std::string> SqliteRecordset::ChangedFields(const RecordVersion& base)
+{
+    checkOpen();
+    SqlRow row;
+    if (!readRow(base.key, row))
+        recordDeleted();
+    std::vector<std::string> names;
+    for (std::size_t i : keyColumns_)
+        if (row[i] != base.values[i])
+            recordDeleted();
+    for (std::size_t i = 0; i < row.size() && i < base.values.size(); ++i)
+        if (row[i] != base.values[i])
+            names.push_back(source_.columns[i].name);
+    return names;
+}
+
+std::vector<int> SqliteRecordset::TouchedFields() const
+{
+    std::vector<int> touched;
+    if (editMode_ != dbEditInProgress)
+        return touched;
+    for (std::size_t i = 0; i < buffer_.size(); ++i)
+        if (assigned_[i] && buffer_[i] != original_[i])
+            touched.push_back(static_cast<int>(i));
+    return touched;
+}
+
+void SqliteRecordset::checkOpen() const
+{
+    if (closed_)
+        raise(err::ObjectClosed, "The record set was closed.");
+    conn_->handle(); // 3420 when the database was closed
+}
+
+std::shared_ptr<qvkm::Fields> SqliteRecordset::Fields() const
+{
+    checkOpen();
+    return fields_;
+}
+
+
+long SqliteRecordset::RecordCount() const
+{
+    checkOpen();
+    return static_cast<long>(source_.keys->size());
+}
+
+bool SqliteRecordset::hasCurrent() const { return pos_ >= 0 && pos_ < static_cast<long>(source_.keys->size()); }
+
+void SqliteRecordset::requireCurrent() const
+{
+    checkOpen();
+    if (!hasCurrent())
+        noCurrentRecord();
+}
+
+bool SqliteRecordset::Eof() const
+{
+    checkOpen();
+    return source_.keys->size() == 0 || pos_ >= static_cast<long>(source_.keys->size());
+}
+
+bool SqliteRecordset::Bof() const
+{
+    checkOpen();
+    return source_.keys->size() == 0 || pos_ < 0;
+}
+
+long SqliteRecordset::AbsolutePosition() const
+{
+    checkOpen();
+    return hasCurrent() && editMode_ != dbEditAdd ? pos_ : -1;
+}
+
+void SqliteRecordset::setAbsolutePosition(long position)
+{
+    checkOpen();
+    if (position < 0 || position >= RecordCount())
+        raise(err::InvalidArgument, fmt::format("There is no record at position {}.", position));
+    moveTo(position);
+}
+
+Variant SqliteRecordset::Bookmark() const
+{
+    requireCurrent();
+    return Variant(static_cast<std::int64_t>(pos_));
+}
+
+void SqliteRecordset::setBookmark(const Variant& bookmark)
+{
+    checkOpen();
+    long p = -1;
+    if (bookmark.isNumeric() && !bookmark.isNull()) {
+        const double d = bookmark.toDouble();
+        if (d >= 0 && d < static_cast<double>(RecordCount()) && d == static_cast<double>(static_cast<long>(d)))
+            p = static_cast<long>(d);
+    }
+    if (p < 0)
+        raise(err::NotABookmark, "That is not a bookmark of this record set.");
+    moveTo(p);
+}
+
+Variant SqliteRecordset::LastModified() const
+{
+    checkOpen();
+    if (lastModified_ < 0)
+        noCurrentRecord();
+    return Variant(static_cast<std::int64_t>(lastModified_));
+}
+
+void SqliteRecordset::moveTo(long pos)
+{
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    pos_ = pos;
+    seenPos_ = -1;
+    if (pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size()))
+        dropPage();
+    notify();
+}
+
+void SqliteRecordset::MoveFirst()
+{
+    checkOpen();
+    if (RecordCount() == 0)
+        noCurrentRecord();
+    moveTo(0);
+}
+
+void SqliteRecordset::MoveLast()
+{
+    checkOpen();
+    if (RecordCount() == 0)
+        noCurrentRecord();
+    moveTo(RecordCount() - 1);
+}
+
+void SqliteRecordset::MoveNext()
+{
+    if (Eof())
+        noCurrentRecord();
+    moveTo(pos_ + 1);
+}
+
+void SqliteRecordset::MovePrevious()
+{
+    if (Bof())
+        noCurrentRecord();
+    moveTo(pos_ - 1);
+}
+
+void SqliteRecordset::Move(long rows)
+{
+    checkOpen();
+    const long n = RecordCount();
+    if (n == 0 || (rows == 0 && !hasCurrent()) || (pos_ < 0 && rows < 0) || (pos_ >= n && rows > 0))
+        noCurrentRecord();
+    long target = pos_ + rows;
+    if (target < 0)
+        target = -1;
+    if (target > n)
+        target = n;
+    moveTo(target);
+}
+
+bool SqliteRecordset::readRow(std::int64_t key, SqlRow& row)
+{
+    rowStmt_->bindAll({key});
+    const bool found = rowStmt_->step();
+    if (found) {
+        row.resize(source_.columns.size());
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = rowStmt_->column(static_cast<int>(i));
+    }
+    rowStmt_->reset(); // an open read would block schema changes and writers' checkpoints
+    return found;
+}
+
+const SqlRow* SqliteRecordset::currentRow()
+{
+    requireCurrent();
+    const Keyset& keys = *source_.keys;
+    if (keys.isHole(static_cast<std::size_t>(pos_)))
+        return nullptr;
+    if (pageStart_ < 0 || pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size())) {
+        // One statement reads the rows of the next pageSize keys.
+        const std::size_t n = pos_ == lastRead_ + 1 ? std::min(pageSize, keys.size() - static_cast<std::size_t>(pos_)) : 1;
+        if (n == 1) {
+            page_.assign(1, SqlRow{});
+            pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
+            pageStart_ = pos_;
+            lastRead_ = pos_;
+            return remember(pageFound_[0] ? &page_[0] : nullptr);
+        }
+        std::vector<SqlValue> params(pageSize);
+        for (std::size_t i = 0; i < n; ++i)
+            params[i] = keys.key(static_cast<std::size_t>(pos_) + i);
+        pageStmt_->bindAll(params);
+        std::unordered_map<std::int64_t, SqlRow> rows;
+        while (pageStmt_->step()) {
+            SqlRow row(source_.columns.size());
+            for (std::size_t c = 0; c < row.size(); ++c)
+                row[c] = pageStmt_->column(static_cast<int>(c + 1));
+            rows.emplace(pageStmt_->columnInt64(0), std::move(row));
+        }
+        pageStmt_->reset();
+        page_.assign(n, SqlRow{});
+        pageFound_.assign(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t p = static_cast<std::size_t>(pos_) + i;
+            auto it = rows.find(keys.key(p));
+            if (it != rows.end() && !keys.isHole(p)) {
+                page_[i] = it->second;
+                pageFound_[i] = true;
+            }
+        }
+        pageStart_ = pos_;
+    }
+    lastRead_ = pos_;
+    const auto i = static_cast<std::size_t>(pos_ - pageStart_);
+    return remember(pageFound_[i] ? &page_[i] : nullptr);
+}
+
+const SqlRow* SqliteRecordset::remember(const SqlRow* row)
+{
+    if (row && seenPos_ != pos_) {
+        seen_ = RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row, {}};
+        seenPos_ = pos_;
+    }
+    return row;
+}
+
+Variant SqliteRecordset::fieldValue(int index)
+{
+    checkOpen();
+    const auto i = static_cast<std::size_t>(index);
+    if (editMode_ != dbEditNone)
+        return FieldType::toVariant(buffer_[i], source_.columns[i].type);
+    const SqlRow* row = currentRow();
+    if (!row)
+        recordDeleted();
+    return FieldType::toVariant((*row)[i], source_.columns[i].type);
+}
+
+SqlValue SqliteRecordset::storedFieldValue(int index)
+{
+    checkOpen();
+    const auto i = static_cast<std::size_t>(index);
+    if (editMode_ != dbEditNone)
+        return buffer_[i];
+    const SqlRow* row = currentRow();
+    if (!row)
+        recordDeleted();
+    return (*row)[i];
+}
+
+void SqliteRecordset::setFieldValue(int index, const Variant& v)
+{
+    checkOpen();
+    if (editMode_ == dbEditNone)
+        raise(err::NoEditInProgress, "Call Edit or AddNew before assigning a field.");
+    const auto i = static_cast<std::size_t>(index);
+    if (source_.columns[i].computed())
+        raise(err::FieldNotUpdatable, fmt::format("The field '{}' is computed; it cannot be updated.", source_.columns[i].name));
+    buffer_[i] = FieldType::fromVariant(v, source_.columns[i].type, source_.columns[i].name);
+    assigned_[i] = true;
+}
+
+void SqliteRecordset::checkUpdatable() const
+{
+    checkOpen();
+    if (!source_.updatable)
+        raise(err::ReadOnlyDatabase, "The record set is read-only; it cannot be changed.");
+}
+
+void SqliteRecordset::Edit()
+{
+    checkUpdatable();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    Edit(Version());
+}
+
+void SqliteRecordset::Edit(const RecordVersion& base)
+{
+    checkUpdatable();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    requireCurrent();
+    if (source_.keys->isHole(static_cast<std::size_t>(pos_)) || base.empty()
+        || base.key != source_.keys->key(static_cast<std::size_t>(pos_))
+        || base.values.size() != source_.columns.size())
+        recordDeleted();
+    original_ = base.values;
+    buffer_ = original_;
+    assigned_.assign(buffer_.size(), false);
+    editPos_ = pos_;
+    editMode_ = dbEditInProgress;
+}
+
+void SqliteRecordset::AddNew()
+{
+    checkUpdatable();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    buffer_.assign(source_.columns.size(), std::monostate{});
+    assigned_.assign(buffer_.size(), false);
+    editPos_ = pos_;
+    editMode_ = dbEditAdd;
+}
+
+void SqliteRecordset::CancelUpdate()
+{
+    checkOpen();
+    if (editMode_ == dbEditNone)
+        raise(err::NoEditInProgress, "There is no Edit or AddNew to cancel.");
+    editMode_ = dbEditNone;
+    buffer_.clear();
+    original_.clear();
+    assigned_.clear();
+    dropPage();
+}
+
+void SqliteRecordset::Update(UpdateCheck check)
+{
+    checkOpen();
+    if (editMode_ == dbEditNone)
+        raise(err::NoEditInProgress, "Update needs Edit or AddNew first.");
+    const auto& cols = source_.columns;
+    if (editMode_ == dbEditAdd) {
+        std::string names, marks;
+        std::vector<SqlValue> values;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (assigned_[i]) {
+                names += (values.empty() ? "" : ", ") + q(cols[i].writeName());
+                marks += values.empty() ? "?" : ", ?";
+                values.push_back(buffer_[i]);
+            }
+        const std::string sql = values.empty()
+                                    ? "INSERT INTO " + source_.writeTable() + " DEFAULT VALUES"
+                                    : "INSERT INTO " + source_.writeTable() + " (" + names + ") VALUES (" + marks + ")";
+        Statement& s = conn_->cached(sql);
+        s.bindAll(values);
+        s.step();
+        s.reset();
+        source_.keys->push(conn_->lastInsertRowid());
+        lastModified_ = RecordCount() - 1;
+        editMode_ = dbEditNone;
+        // The current record is the one that was current before AddNew.
+        pos_ = editPos_;
+        dropPage();
+        notify();
+        return;
+    }
+    const std::int64_t key = source_.keys->key(static_cast<std::size_t>(editPos_));
+    std::string set;
+    std::vector<SqlValue> values;
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (assigned_[i]) {
+            set += (values.empty() ? "" : ", ") + q(cols[i].writeName()) + " = ?";
+            values.push_back(buffer_[i]);
+        }
+    if (!values.empty()) {
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (assigned_[i] && buffer_[i] != original_[i]) {
+                SqliteConnection::noteRemoval(); // a changed value frees the one it replaces
+                break;
+            }
+        // Optimistic: the row is written only if it is still the record read and, unless only
+        // its identity is asked for, every field still holds the value read.
+        std::string where = " WHERE rowid = ?";
+        values.emplace_back(key);
+        if (check == UpdateCheck::Identity) {
+            where += identityWhere(original_, values);
+        } else {
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                where += " AND " + source_.baseSql(i) + " IS ?";
+                values.push_back(original_[i]);
+            }
+        }
+        Statement& s = conn_->cached("UPDATE " + source_.writeTable() + " SET " + set + where);
+        s.bindAll(values);
+        s.step();
+        s.reset();
+        if (conn_->changes() == 0)
+            raiseWriteFailed(key, original_);
+    }
+    lastModified_ = editPos_;
+    editMode_ = dbEditNone;
+    seenPos_ = -1; // what is stored now is this write
+    dropPage();
+}
+
+void SqliteRecordset::Delete()
+{
+    checkUpdatable();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    requireCurrent();
+    if (source_.keys->isHole(static_cast<std::size_t>(pos_)))
+        recordDeleted();
+    const RecordVersion seen = Version();
+    std::vector<SqlValue> params{seen.key};
+    const std::string where = " WHERE rowid = ?" + identityWhere(seen.values, params);
+    SqliteConnection::noteRemoval();
+    Statement& s = conn_->cached("DELETE FROM " + source_.writeTable() + where);
+    s.bindAll(params);
+    s.step();
+    s.reset();
+    if (conn_->changes() == 0)
+        raiseWriteFailed(seen.key, seen.values);
+    source_.keys->markHole(static_cast<std::size_t>(pos_));
+    seenPos_ = -1;
+    dropPage();
+}
+
+void SqliteRecordset::Close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    tableUse_.reset();
+    clearListeners();
+    editMode_ = dbEditNone;
+    rowStmt_.reset();
+}
+
+std::shared_ptr<Recordset> SqliteRecordset::Clone()
+{
+    checkOpen();
+    std::shared_ptr<SqliteRecordset> rs(new SqliteRecordset(conn_, source_, type_));
+    rs->init();
+    rs->pos_ = -1;
+    return rs;
+}
+
+std::shared_ptr<Recordset> SqliteRecordset::OpenRecordset(int type)
+{
+    checkOpen();
+    if (filter_.empty()) {
+        RecordSource copy = source_;
+        copy.keys.reset();
+        if (type == dbOpenSnapshot && source_.updatable)
+            copy = RecordSource::materialise(conn_, source_.selectAll());
+        else if (source_.from.rfind("temp.", 0) == 0)
+            copy = RecordSource::materialise(conn_, source_.selectAll());
+        return open(conn_, std::move(copy), type);
+    }
+    return open(conn_, source_.filtered(conn_, filter_, type == dbOpenSnapshot), type);
+}
+
+void SqliteRecordset::Requery()
+{
+    checkOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    if (source_.from.rfind("temp.", 0) != 0) {
+        auto fresh = std::make_shared<Keyset>();
+        source_.keys = fresh; // clones keep the old keyset
+        source_.load(*conn_);
+    }
+    moveTo(RecordCount() > 0 ? 0 : -1);
+}
+
+bool SqliteRecordset::AnyMarked()
+{
+    checkOpen();
+    const int del = source_.delColumn();
+    if (del < 0)
+        raise(err::UnknownNameInCriterion, "The criterion names 'DEL', which is no field of the record set.");
+    if (const auto& marked = source_.keys->markedAtLoad())
+        return *marked;
+    SqlText sql{"SELECT 1 FROM " + source_.from + " WHERE " + q(source_.columns[static_cast<std::size_t>(del)].name) +
+                    " IS NOT NULL",
+                {}};
+    if (!source_.where.empty()) {
+        sql.append(" AND (");
+        sql.append(source_.where);
+        sql.append(")");
+    }
+    sql.append(" LIMIT 1");
+    Statement& s = conn_->cached(sql.sql);
+    s.bindAll(sql.params);
+    bool found = false;
+    try {
+        found = s.step();
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+    return found;
+}
+
+std::size_t SqliteRecordset::keysetBytes() const { return source_.keys->memoryBytes(); }
+
+// ---- finding ----
+
+void SqliteRecordset::FindFirst(const std::string& c) { find(c, Direction::First); }
+void SqliteRecordset::FindLast(const std::string& c) { find(c, Direction::Last); }
+void SqliteRecordset::FindNext(const std::string& c) { find(c, Direction::Next); }
+void SqliteRecordset::FindPrevious(const std::string& c) { find(c, Direction::Previous); }
+
+void SqliteRecordset::find(const std::string& criteria, Direction d)
+{
+    checkOpen();
+    if (criteria != lastCriterion_ || lastCriterion_.empty()) {
+        lastCriterionSql_ = source_.criterion(*conn_, criteria);
+        lastCriterion_ = criteria;
+    }
+    const SqlText crit = lastCriterionSql_;
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    const std::optional<long> found = source_.keys->ascending() ? findAscending(crit, d) : findAny(crit, d);
+    noMatch_ = !found;
+    if (found)
+        moveTo(*found);
+}
+
+// Keys in ascending order: SQLite walks the table in rowid order from the current key and
+// stops at the first match, so a match near the start costs almost nothing.
+std::optional<long> SqliteRecordset::findAscending(const SqlText& crit, Direction d)
+{
+    Keyset& keys = *source_.keys;
+    const long n = static_cast<long>(keys.size());
+    const bool forward = d == Direction::First || d == Direction::Next;
+    std::int64_t bound = forward ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    if (d == Direction::Next || d == Direction::Previous) {
+        if ((d == Direction::Next && pos_ >= n) || (d == Direction::Previous && pos_ < 0))
+            return std::nullopt;
+        if (hasCurrent())
+            bound = keys.key(static_cast<std::size_t>(pos_));
+    }
+    SqlText sql{"SELECT rowid FROM " + source_.from + " WHERE (", {}};
+    sql.append(crit);
+    sql.append(")");
+    if (!source_.where.empty()) {
+        sql.append(" AND (");
+        sql.append(source_.where);
+        sql.append(")");
+    }
+    sql.append(forward ? " AND rowid > ? ORDER BY rowid LIMIT 1" : " AND rowid < ? ORDER BY rowid DESC LIMIT 1");
+    Statement& s = conn_->cached(sql.sql);
+    for (;;) {
+        auto params = sql.params;
+        params.emplace_back(bound);
+        s.bindAll(params);
+        const bool hit = s.step();
+        const std::int64_t key = hit ? s.columnInt64(0) : 0;
+        s.reset();
+        if (!hit)
+            return std::nullopt;
+        // Each round must move past the last key seen, or the search would never end; the
+        // criterion is one balanced expression, so this holds unless SQLite itself misreads it.
+        if (forward ? key <= bound : key >= bound)
+            return std::nullopt;
+        // A row that is not in the keyset (inserted by someone else) or a deleted one: search on
+        // past it.
+        const auto at = keys.positionsOf(key);
+        if (!at.empty() && !keys.isHole(at.front()))
+            return static_cast<long>(at.front());
+        bound = key;
+    }
+}
+
+// Keys in any order (an ORDER BY): one query for every matching key, each mapped to its
+// position through the key index; the nearest position in the search direction wins.
+std::optional<long> SqliteRecordset::findAny(const SqlText& crit, Direction d)
+{
+    Keyset& keys = *source_.keys;
+    SqlText sql{"SELECT rowid FROM " + source_.from + " WHERE (", {}};
+    sql.append(crit);
+    sql.append(")");
+    if (!source_.where.empty()) {
+        sql.append(" AND (");
+        sql.append(source_.where);
+        sql.append(")");
+    }
+    Statement& s = conn_->cached(sql.sql);
+    s.bindAll(sql.params);
+    std::optional<long> best;
+    const long cur = pos_;
+    while (s.step()) {
+        for (std::size_t p : keys.positionsOf(s.columnInt64(0))) {
+            const long lp = static_cast<long>(p);
+            if (keys.isHole(p))
+                continue;
+            switch (d) {
+            case Direction::First:
+                if (!best || lp < *best)
+                    best = lp;
+                break;
+            case Direction::Last:
+                if (!best || lp > *best)
+                    best = lp;
+                break;
+            case Direction::Next:
+                if (lp > cur && (!best || lp < *best))
+                    best = lp;
+                break;
+            case Direction::Previous:
+                if (lp < cur && (!best || lp > *best))
+                    best = lp;
+                break;
+            }
+        }
+    }
+    s.reset();
+    return best;
+}
+
+} // namespace qvkm
