@@ -44,7 +44,9 @@ TEST_F(DatabaseTest, OpeningAndCreatingFailWithTheirNumbers)
         {[&] { DBEngine::CreateDatabase(path("nofolder/x.db")); }, 3044},
         {[&] { DBEngine::OpenDatabase(path("exists.db"), false, false, "dBASE IV;"); }, 3170},
         {[&] { DBEngine::OpenDatabase(path("exists.db"), false, false, "Text;"); }, 3170},
-        {[&] { DBEngine::OpenDatabase(path("exists.db"), false, false, "ODBC;DSN=x"); }, 3170},
+        // An ODBC connect string goes to the server backend: no such data source.
+        {[&] { DBEngine::OpenDatabase(path("exists.db"), false, false, "ODBC;DSN=qv_no_such_source"); }, 3024},
+        {[&] { DBEngine::CreateDatabase("ODBC;DSN=qv_no_such_source"); }, 3170},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

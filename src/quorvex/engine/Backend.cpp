@@ -2,6 +2,8 @@
 
 #include "quorvex/engine/SqliteDatabase.h"
 #include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/odbc/OdbcDatabase.h"
+#include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
 namespace qvkm {
@@ -25,6 +27,43 @@ std::shared_ptr<Database> SqliteBackend::create(const std::string& name, const s
     // The locale does not apply: text is UTF-8 and compared by SQLite's rules. SQLite has no
     // built-in encryption, so the encryption option creates an ordinary file.
     return std::make_shared<SqliteDatabase>(SqliteConnection::create(name), name, "");
+}
+
+bool OdbcBackend::accepts(const std::string& connect) const { return odbc::isOdbcConnect(text::trim(connect)); }
+
+std::shared_ptr<Database> OdbcBackend::open(const std::string& name, bool /*exclusive*/, bool readOnly,
+                                            const std::string& connect)
+{
+    std::string c = text::trim(connect);
+    std::string dsn;
+    bool located = false;
+    for (const auto& [key, value] : odbc::connectParts(c.substr(5))) {
+        if (text::equalsNoCase(key, "DSN")) {
+            dsn = value;
+            located = true;
+        } else if (text::equalsNoCase(key, "DRIVER")) {
+            located = true;
+        }
+    }
+    const std::string given = text::trim(name);
+    if (!located && !given.empty()) {
+        // The database name names the data source; braces keep a ';' in it from starting
+        // another part of the connect string.
+        if (given.find_first_of(";{}") != std::string::npos)
+            raise(err::InvalidArgument, "A data source name cannot contain ';', '{' or '}'.");
+        if (!c.empty() && c.back() != ';')
+            c += ';';
+        c += "DSN=" + given + ";";
+        dsn = given;
+    }
+    auto conn = odbc::Connection::open(c);
+    return std::make_shared<odbc::OdbcDatabase>(std::move(conn), given.empty() ? dsn : given, connect, readOnly);
+}
+
+std::shared_ptr<Database> OdbcBackend::create(const std::string&, const std::string&, int)
+{
+    raise(err::FormatNotAvailable, "A database on a server is not created from a file name; create it on the server "
+                                   "and open it with an ODBC connect string.");
 }
 
 } // namespace qvkm

@@ -15,16 +15,17 @@ namespace {
 Backend& backendFor(const std::string& connect)
 {
     static SqliteBackend sqlite;
-    static const std::vector<Backend*> backends{&sqlite};
+    static OdbcBackend odbc;
+    static const std::vector<Backend*> backends{&sqlite, &odbc};
     for (Backend* b : backends)
         if (b->accepts(connect))
             return *b;
     const std::string c = text::trim(connect);
     if (text::upper(c).rfind("ODBC", 0) == 0)
-        raise(err::FormatNotAvailable, "ODBC data sources cannot be opened yet; only SQLite database files can.");
+        raise(err::FormatNotAvailable, "An ODBC connect string begins with \"ODBC;\".");
     raise(err::FormatNotAvailable, fmt::format("The format '{}' cannot be opened yet; only SQLite database files "
-                            "(connect string \"\") can.",
-                            c));
+                            "(connect string \"\") and ODBC data sources (\"ODBC;...\") can.",
+                            c.substr(0, c.find(';'))));
 }
 
 } // namespace
@@ -37,6 +38,9 @@ std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& name, bool e
 
 std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& name, const std::string& locale, int options)
 {
+    // A server database is named by a connect string, and is not created from here (3170).
+    if (text::upper(text::trim(name)).rfind("ODBC;", 0) == 0)
+        return backendFor(text::trim(name)).create(name, locale, options);
     return backendFor("").create(name, locale, options);
 }
 

@@ -1,6 +1,7 @@
 #include "quorvex/engine/DataControl.h"
 
 #include "quorvex/engine/DBEngine.h"
+#include "quorvex/engine/odbc/OdbcConnection.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
@@ -24,7 +25,8 @@ void DataControl::release()
 void DataControl::Refresh()
 {
     release();
-    if (text::trim(databaseName_).empty()) {
+    // A server's database is named by the connect string alone; a file needs its name.
+    if (text::trim(databaseName_).empty() && !odbc::isOdbcConnect(text::trim(connect_))) {
         database_.reset();
         openedKey_.clear();
         return;

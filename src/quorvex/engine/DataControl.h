@@ -32,7 +32,8 @@ public:
     void setRecordsetType(int v) { recordsetType_ = v; }
 
     // Opens the database (again when its name or options changed) and a record set on
-    // RecordSource, then announces the current record. With an empty DatabaseName nothing is
+    // RecordSource, then announces the current record. With an empty DatabaseName (and a
+    // Connect that is no "ODBC;..." string, which names its database itself) nothing is
     // opened and Recordset() and Database() are empty; with an empty RecordSource only the
     // database is opened. Errors of opening reach the caller, and leave Recordset() empty.
     void Refresh();

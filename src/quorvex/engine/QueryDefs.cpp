@@ -10,9 +10,16 @@ namespace qvkm {
 
 QueryDefs::QueryDefs(std::shared_ptr<SqliteConnection> c) : conn_(std::move(c)) { Refresh(); }
 
+QueryDefs::QueryDefs(Reader reader) : reader_(std::move(reader)) { Refresh(); }
+
 void QueryDefs::Refresh()
 {
     items_.clear();
+    if (reader_) {
+        for (auto& [name, sql] : reader_())
+            items_.push_back(std::make_shared<QueryDef>(std::move(name), std::move(sql)));
+        return;
+    }
     auto s = conn_->prepare("SELECT name, sql FROM sqlite_master WHERE type = 'view' ORDER BY rowid");
     while (s->step()) {
         const SqlValue sql = s->column(1);

@@ -64,7 +64,8 @@ Variant coerce(const Column& c, const Variant& v)
 
 std::unique_ptr<TableKeyset> TableKeyset::open(std::shared_ptr<Connection> c, const std::string& table,
                                                const SqlText& where, const SqlText& orderBy,
-                                               const std::vector<std::string>& columns)
+                                               const std::vector<std::string>& columns,
+                                               const std::vector<std::string>& knownKey)
 {
     SqlDialect::checkName(table, SqlTarget::PostgreSql);
     for (const auto& name : columns)
@@ -72,6 +73,7 @@ std::unique_ptr<TableKeyset> TableKeyset::open(std::shared_ptr<Connection> c, co
     std::unique_ptr<TableKeyset> k(new TableKeyset());
     k->conn_ = std::move(c);
     k->table_ = table;
+    k->where_ = where;
     auto st = k->conn_->statement();
 
     // The fields, described by the server from an empty result.
@@ -88,9 +90,13 @@ std::unique_ptr<TableKeyset> TableKeyset::open(std::shared_ptr<Connection> c, co
     k->columns_ = st->columns();
     st->closeCursor();
 
-    st->primaryKeys(table);
     std::vector<std::pair<int, std::string>> key;
-    while (st->fetch()) {
+    for (const auto& name : knownKey)
+        key.emplace_back(static_cast<int>(key.size()), name);
+    const bool fromCatalog = key.empty();
+    if (fromCatalog)
+        st->primaryKeys(table);
+    while (fromCatalog && st->fetch()) {
         (void)st->value(0), (void)st->value(1), (void)st->value(2);
         std::string name = st->value(3).toString();
         const int seq = st->value(4).toInt32();
@@ -145,6 +151,7 @@ std::vector<Variant> TableKeyset::keyAt(std::size_t pos) const
 
 void TableKeyset::setKey(std::size_t pos, const std::vector<Variant>& key)
 {
+    positions_.clear();
     if (intKey_)
         intKeys_[pos] = key.at(0).toInt64();
     else
@@ -153,6 +160,8 @@ void TableKeyset::setKey(std::size_t pos, const std::vector<Variant>& key)
 
 std::size_t TableKeyset::pushKey(const std::vector<Variant>& key)
 {
+    if (!positions_.empty())
+        positions_.emplace(keyText(key), size());
     if (intKey_)
         intKeys_.push_back(key.at(0).toInt64());
     else
@@ -336,6 +345,60 @@ void TableKeyset::remove(std::size_t pos, const Row& read)
     if (holes_.size() < size())
         holes_.resize(size());
     holes_[pos] = true;
+}
+
+std::vector<std::size_t> TableKeyset::matching(const SqlText& criterion)
+{
+    if (positions_.empty())
+        for (std::size_t p = 0; p < size(); ++p)
+            positions_.emplace(keyText(keyAt(p)), p);
+    std::string keyList;
+    for (const auto& name : keyNames_)
+        keyList += (keyList.empty() ? "" : ", ") + q(name);
+    std::string sql = fmt::format("SELECT {} FROM {} WHERE ({})", keyList, q(table_), criterion.sql);
+    std::vector<SqlValue> params = criterion.params;
+    if (!where_.empty()) {
+        sql += " AND (" + where_.sql + ")";
+        params.insert(params.end(), where_.params.begin(), where_.params.end());
+    }
+    auto st = conn_->statement();
+    st->prepare(sql);
+    st->execute(params);
+    std::vector<std::size_t> out;
+    while (st->fetch()) {
+        std::vector<Variant> key;
+        for (std::size_t i = 0; i < keyNames_.size(); ++i)
+            key.push_back(st->value(i));
+        if (intKey_)
+            key[0] = Variant(key[0].toInt64());
+        auto it = positions_.find(keyText(key));
+        if (it != positions_.end() && !isHole(it->second))
+            out.push_back(it->second);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool TableKeyset::anyNotNull(const std::string& column)
+{
+    std::string sql = fmt::format("SELECT 1 FROM {} WHERE {} IS NOT NULL", q(table_), q(column));
+    if (!where_.empty())
+        sql += " AND (" + where_.sql + ")";
+    auto st = conn_->statement();
+    st->prepare(sql + " LIMIT 1");
+    st->execute(where_.params);
+    const bool found = st->fetch();
+    if (found)
+        st->closeCursor();
+    return found;
+}
+
+std::size_t TableKeyset::memoryBytes() const
+{
+    std::size_t n = intKeys_.capacity() * sizeof(std::int64_t) + holes_.capacity() / 8;
+    for (const auto& k : keys_)
+        n += sizeof(k) + k.capacity() * sizeof(Variant);
+    return n;
 }
 
 } // namespace qvkm::odbc

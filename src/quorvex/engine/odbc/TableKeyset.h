@@ -37,13 +37,18 @@ public:
     // without their keywords; either may be empty) in that order, the primary key breaking
     // ties. columns: the fields to read, all of the table's when empty. Raises 3078 for a
     // missing table, 3027 for a table without a primary key.
+    // key: the key columns when the caller knows them (a snapshot's own numbering column);
+    // empty: the table's primary key from the catalog.
     static std::unique_ptr<TableKeyset> open(std::shared_ptr<Connection> c, const std::string& table,
                                              const SqlText& where = {}, const SqlText& orderBy = {},
-                                             const std::vector<std::string>& columns = {});
+                                             const std::vector<std::string>& columns = {},
+                                             const std::vector<std::string>& key = {});
 
     const std::string& table() const { return table_; }
     const std::vector<Column>& columns() const { return columns_; }
     const std::vector<std::string>& primaryKey() const { return keyNames_; }
+    // The WHERE the keys were read with (translated; empty when none).
+    const SqlText& where() const { return where_; }
     std::size_t size() const { return intKey_ ? intKeys_.size() : keys_.size(); }
     bool isHole(std::size_t pos) const { return pos < holes_.size() && holes_[pos]; }
 
@@ -59,6 +64,14 @@ public:
     std::size_t insert(const Assignments& values);
     // Deletes the row at pos if it still holds what `read` holds; 3197 / 3167 as update.
     void remove(std::size_t pos, const Row& read);
+
+    // The positions, ascending, of the rows of the keyset that meet criterion (translated for
+    // the server) and are not holes; rows other users added since the open are not among them.
+    std::vector<std::size_t> matching(const SqlText& criterion);
+    // Whether any row of the keyset's WHERE has a value in column (one query, stopping at the
+    // first).
+    bool anyNotNull(const std::string& column);
+    std::size_t memoryBytes() const;
 
 private:
     TableKeyset() = default;
@@ -79,6 +92,9 @@ private:
     std::vector<std::int64_t> intKeys_;
     std::vector<std::vector<Variant>> keys_;
     std::vector<bool> holes_;
+    SqlText where_;
+    // Key text -> position, built on the first find and dropped when a key changes.
+    std::unordered_map<std::string, std::size_t> positions_;
 };
 
 } // namespace qvkm::odbc

@@ -1,0 +1,194 @@
+#include "quorvex/engine/odbc/OdbcDatabase.h"
+
+#include "quorvex/engine/odbc/OdbcRecordset.h"
+#include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
+
+#include <fmt/format.h>
+
+namespace qvkm::odbc {
+
+namespace {
+
+// The rows of a SELECT from first to last, each row's values read once as it is reached.
+class OdbcRowReader final : public RowReader {
+public:
+    OdbcRowReader(std::shared_ptr<Connection> c, const SqlText& select) : stmt_(c->statement())
+    {
+        stmt_->prepare(select.sql);
+        stmt_->execute(select.params);
+        count_ = static_cast<int>(stmt_->columns().size());
+    }
+    bool next() override
+    {
+        row_.clear();
+        if (!stmt_ || !stmt_->fetch())
+            return false;
+        for (int i = 0; i < count_; ++i)
+            row_.push_back(stmt_->value(static_cast<std::size_t>(i)));
+        return true;
+    }
+    int fieldCount() const override { return count_; }
+    Variant value(int i) const override
+    {
+        if (row_.empty())
+            raise(err::NoCurrentRecord, "There is no current row; call next first.");
+        if (i < 0 || i >= count_)
+            raise(err::ItemNotFound, fmt::format("There is no field number {}.", i));
+        return row_[static_cast<std::size_t>(i)];
+    }
+    void close() override
+    {
+        if (stmt_)
+            stmt_->closeCursor();
+        stmt_.reset();
+        row_.clear();
+    }
+
+private:
+    std::unique_ptr<Statement> stmt_;
+    int count_ = 0;
+    std::vector<Variant> row_;
+};
+
+} // namespace
+
+OdbcDatabase::OdbcDatabase(std::shared_ptr<Connection> c, std::string name, std::string connect, bool readOnly)
+    : conn_(std::move(c)), name_(std::move(name)), connect_(std::move(connect)), readOnly_(readOnly)
+{
+}
+
+OdbcDatabase::~OdbcDatabase() = default;
+
+const std::shared_ptr<Connection>& OdbcDatabase::connection() const
+{
+    conn_->checkUsable(); // 3420 closed, 3151 lost
+    return conn_;
+}
+
+bool OdbcDatabase::Updatable() const
+{
+    connection();
+    return !readOnly_;
+}
+
+// The seam for the server's catalog: TableDefs over odbc::OdbcCatalog(connection()) once the
+// catalog interface is in (TableDefs is still built over a SQLite connection here). Until then
+// the server's tables are opened by name through OpenRecordset, and their structure is not
+// offered.
+std::shared_ptr<qvkm::TableDefs> OdbcDatabase::TableDefs()
+{
+    connection();
+    raise(err::InvalidOperation, "The table definitions of a database server cannot be read yet; open its tables "
+                                 "through record sets.");
+}
+
+std::shared_ptr<qvkm::QueryDefs> OdbcDatabase::QueryDefs()
+{
+    const auto c = connection();
+    return std::make_shared<qvkm::QueryDefs>([c] {
+        std::vector<std::pair<std::string, std::string>> views;
+        auto st = c->statement();
+        st->run("SELECT table_name, view_definition FROM information_schema.views "
+                "WHERE table_schema = current_schema() ORDER BY table_name");
+        while (st->fetch()) {
+            std::string name = st->value(0).toString();
+            const Variant sql = st->value(1);
+            views.emplace_back(std::move(name), sql.isNull() ? std::string() : sql.toString());
+        }
+        return views;
+    });
+}
+
+std::shared_ptr<TableDef> OdbcDatabase::CreateTableDef(const std::string& name)
+{
+    connection();
+    if (!name.empty())
+        SqlDialect::checkName(name, SqlTarget::PostgreSql);
+    return TableDef::create(name);
+}
+
+std::shared_ptr<Recordset> OdbcDatabase::OpenRecordset(const std::string& source, int type)
+{
+    return OdbcRecordset::open(connection(), source, type, readOnly_);
+}
+
+std::shared_ptr<Recordset> OdbcDatabase::CreateSnapshot(const std::string& sql)
+{
+    return OpenRecordset(sql, dbOpenSnapshot);
+}
+
+std::unique_ptr<RowReader> OdbcDatabase::OpenForwardOnly(const std::string& sql)
+{
+    const auto& c = connection();
+    const Translation tr = SqlDialect::translate(sql, SqlTarget::PostgreSql);
+    if (tr.kind != StatementKind::Select)
+        raise(err::InvalidOperation, "The statement returns no records; run it with Execute.");
+    return std::make_unique<OdbcRowReader>(c, tr.text);
+}
+
+long OdbcDatabase::Execute(const std::string& sql, int /*options*/)
+{
+    const auto& c = connection();
+    const Translation tr = SqlDialect::translate(sql, SqlTarget::PostgreSql);
+    if (tr.kind == StatementKind::Select)
+        raise(err::SelectNotExecutable, "A SELECT returns records; open it with OpenRecordset instead of Execute.");
+    if (tr.kind == StatementKind::SelectInto)
+        raise(err::FormatNotAvailable, "SELECT ... INTO copies between database files; on a database server "
+                                       "create the table and use INSERT INTO ... SELECT.");
+    if (readOnly_)
+        raise(err::ReadOnlyDatabase, "The database was opened read-only; it cannot be changed.");
+    auto st = c->statement();
+    st->prepare(tr.text.sql);
+    st->execute(tr.text.params);
+    const std::int64_t n = tr.kind == StatementKind::Definition ? 0 : st->rowCount();
+    recordsAffected_ = n < 0 ? 0 : static_cast<long>(n);
+    return recordsAffected_;
+}
+
+void OdbcDatabase::BeginTrans()
+{
+    auto& c = *connection();
+    if (transactionDepth_ == 0)
+        c.begin();
+    else
+        c.execute(fmt::format("SAVEPOINT qv_trans_{}", transactionDepth_));
+    ++transactionDepth_;
+}
+
+void OdbcDatabase::CommitTrans()
+{
+    if (transactionDepth_ == 0)
+        raise(err::NoTransaction, "There is no transaction to commit; BeginTrans was not called.");
+    auto& c = *connection();
+    if (transactionDepth_ == 1) {
+        transactionDepth_ = 0; // a failed commit has ended the transaction too
+        c.commit();
+        return;
+    }
+    c.execute(fmt::format("RELEASE SAVEPOINT qv_trans_{}", transactionDepth_ - 1));
+    --transactionDepth_;
+}
+
+void OdbcDatabase::Rollback()
+{
+    if (transactionDepth_ == 0)
+        raise(err::NoTransaction, "There is no transaction to roll back; BeginTrans was not called.");
+    auto& c = *connection();
+    --transactionDepth_;
+    if (transactionDepth_ == 0) {
+        c.rollback();
+        return;
+    }
+    const std::string sp = fmt::format("qv_trans_{}", transactionDepth_);
+    c.execute("ROLLBACK TO SAVEPOINT " + sp);
+    c.execute("RELEASE SAVEPOINT " + sp);
+}
+
+void OdbcDatabase::Close()
+{
+    transactionDepth_ = 0;
+    conn_->close();
+}
+
+} // namespace qvkm::odbc

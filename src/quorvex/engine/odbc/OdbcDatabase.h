@@ -1,0 +1,53 @@
+#pragma once
+// A database on a server reached through ODBC (see Database.h for the contract). Desktop SQL
+// is translated for PostgreSQL (SqlTarget::PostgreSql). Record sets are OdbcRecordsets: a
+// dynaset over a table with a primary key, a read-only snapshot otherwise. QueryDefs lists the
+// server's views of the current schema. Transactions nest through savepoints.
+#include "quorvex/engine/Database.h"
+#include "quorvex/engine/odbc/OdbcConnection.h"
+
+#include <memory>
+#include <string>
+
+namespace qvkm::odbc {
+
+class OdbcDatabase final : public Database {
+public:
+    // name: what Name() reports (the data source's name); connect: the Connect text as given
+    // (its password is never repeated in a message). readOnly: no record set is updatable and
+    // Execute is refused (3027).
+    OdbcDatabase(std::shared_ptr<Connection> c, std::string name, std::string connect, bool readOnly);
+    ~OdbcDatabase() override;
+
+    const std::string& Name() const override { return name_; }
+    const std::string& Connect() const override { return connect_; }
+    bool Updatable() const override;
+    SqlTarget dialect() const override { return SqlTarget::PostgreSql; }
+
+    std::shared_ptr<qvkm::TableDefs> TableDefs() override;
+    std::shared_ptr<qvkm::QueryDefs> QueryDefs() override;
+    std::shared_ptr<TableDef> CreateTableDef(const std::string& name = "") override;
+
+    std::shared_ptr<Recordset> OpenRecordset(const std::string& source, int type = dbOpenDynaset) override;
+    std::shared_ptr<Recordset> CreateSnapshot(const std::string& sql) override;
+    std::unique_ptr<RowReader> OpenForwardOnly(const std::string& sql) override;
+    // SELECT ... INTO is refused on a server (3170: copying between databases is done by the
+    // file engine only).
+    long Execute(const std::string& sql, int options = 0) override;
+    void Close() override;
+
+    void BeginTrans() override;
+    void CommitTrans() override;
+    void Rollback() override;
+
+    // The connection, for the server's catalog.
+    const std::shared_ptr<Connection>& connection() const;
+
+private:
+    std::shared_ptr<Connection> conn_;
+    std::string name_;
+    std::string connect_;
+    bool readOnly_;
+};
+
+} // namespace qvkm::odbc

@@ -1,0 +1,153 @@
+#pragma once
+// The record set of a database server (see Recordset.h for the contract), over a TableKeyset:
+//   a dynaset: the keys of one table with a primary key, read in record order (a table name,
+//     or a SELECT of one such table with WHERE and ORDER BY); rows are read a page at a time
+//     by key and written optimistically (nothing another user changed is overwritten: 3197;
+//     a row deleted underneath: 3167);
+//   a snapshot (joins, aggregates, views, tables without a primary key, or asked for): the
+//     rows are copied at opening into a temporary table of the session, numbered in record
+//     order, and read from there the same way; read-only (3027).
+// Bookmarks are keyset positions, valid in this set and its clones. Criteria of finds and
+// filters are desktop SQL translated for the server.
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/SqlDialect.h"
+#include "quorvex/engine/odbc/TableKeyset.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvkm::odbc {
+
+// What a record set reads: its table (a server table or a snapshot's temporary table), the
+// WHERE and ORDER BY, the fields, and the temporary table's owner (which drops it when the
+// last set reading it goes).
+struct OdbcSource {
+    std::string table;
+    SqlText where;
+    SqlText orderBy;
+    std::vector<std::string> columns; // empty: all of the table's
+    std::vector<std::string> key;     // a snapshot's numbering column; empty: the primary key
+    bool updatable = false;
+    std::shared_ptr<void> temporary;  // the snapshot's temporary table, dropped with the last holder
+};
+
+class OdbcRecordset final : public Recordset {
+public:
+    using Recordset::Fields;
+
+    // Opens source (a table or view name, or a SELECT in the desktop dialect) as type asks
+    // (dbOpenDynaset gives a snapshot when the source cannot be updated). readOnly: every set
+    // is read-only (the database was opened so).
+    static std::shared_ptr<OdbcRecordset> open(std::shared_ptr<Connection> c, const std::string& source, int type,
+                                               bool readOnly);
+    // A snapshot of a SELECT translated for the server.
+    static std::shared_ptr<OdbcRecordset> snapshot(std::shared_ptr<Connection> c, const SqlText& select);
+    ~OdbcRecordset() override;
+
+    int Type() const override { return type_; }
+    bool Updatable() const override { return source_.updatable; }
+    std::shared_ptr<qvkm::Fields> Fields() const override;
+
+    long RecordCount() const override;
+    long AbsolutePosition() const override;
+    void setAbsolutePosition(long position) override;
+    Variant Bookmark() const override;
+    void setBookmark(const Variant& bookmark) override;
+    Variant LastModified() const override;
+    bool Eof() const override;
+    bool Bof() const override;
+
+    void MoveFirst() override;
+    void MoveLast() override;
+    void MoveNext() override;
+    void MovePrevious() override;
+    void Move(long rows) override;
+
+    void FindFirst(const std::string& criteria) override;
+    void FindLast(const std::string& criteria) override;
+    void FindNext(const std::string& criteria) override;
+    void FindPrevious(const std::string& criteria) override;
+
+    bool AnyMarked() override;
+
+    std::shared_ptr<Recordset> OpenRecordset(int type = dbOpenDynaset) override;
+    std::shared_ptr<Recordset> Clone() override;
+    void Requery() override;
+
+    void Edit() override;
+    void Edit(const RecordVersion& base) override;
+    void AddNew() override;
+    void Update(UpdateCheck check = UpdateCheck::Values) override;
+    void CancelUpdate() override;
+    void Delete() override;
+
+    RecordVersion Version() override;
+    void Resync() override;
+    bool RecordGone() override;
+    std::vector<std::string> ChangedFields(const RecordVersion& base) override;
+    std::vector<int> TouchedFields() const override;
+    std::vector<std::string> KeyFields() const override;
+    void Close() override;
+    int EditMode() const override { return editMode_; }
+
+    Variant fieldValue(int index) override;
+    SqlValue storedFieldValue(int index) override;
+    void setFieldValue(int index, const Variant& v) override;
+    std::size_t keysetBytes() const override;
+
+private:
+    OdbcRecordset(std::shared_ptr<Connection> c, OdbcSource source, int type);
+    static std::shared_ptr<OdbcRecordset> openSource(std::shared_ptr<Connection> c, OdbcSource source, int type);
+    void init();
+    void checkOpen() const;
+    bool hasCurrent() const;
+    void requireCurrent() const;
+    void moveTo(long pos);
+    const TableKeyset::Row* currentRow(); // nullptr: the row is gone
+    enum class Direction { First, Last, Next, Previous };
+    void find(const std::string& criteria, Direction d);
+    void checkUpdatable() const;
+    TableKeyset::Assignments assignments() const;
+    SqlRow toSqlRow(const std::vector<Variant>& values) const;
+    std::vector<Variant> fromSqlRow(const SqlRow& values) const;
+    SqlText selectAll() const;
+
+    std::shared_ptr<Connection> conn_;
+    OdbcSource source_;
+    int type_;
+    std::shared_ptr<TableKeyset> keys_; // shared with clones
+    std::shared_ptr<qvkm::Fields> fields_;
+    std::vector<DeclaredType> types_;
+    long pos_ = -1;
+    bool closed_ = false;
+    long lastModified_ = -1;
+
+    // Rows are read in pages of pageSize keys with one statement when reading goes on record
+    // by record; a jump reads one row. A page is dropped when the current record leaves it or
+    // this set writes, so a record re-entered is read afresh.
+    static constexpr std::size_t pageSize = 40;
+    void dropPage() { pageStart_ = -1; }
+    long pageStart_ = -1;
+    long lastRead_ = -2;
+    std::vector<TableKeyset::Row> page_;
+
+    int editMode_ = dbEditNone;
+    long editPos_ = -1;
+    TableKeyset::Row original_;
+    std::vector<Variant> buffer_;
+    std::vector<bool> assigned_;
+    // The current record as first read after it became current (or after Resync).
+    TableKeyset::Row seen_;
+    long seenPos_ = -1;
+
+    std::string lastCriterion_;
+    SqlText lastCriterionSql_;
+};
+
+// The desktop SQL of a find or a filter, translated for the server, with the server's "no
+// such column" turned into the engine's unknown field in a criterion (3070).
+SqlText serverCriterion(const std::string& text);
+
+} // namespace qvkm::odbc

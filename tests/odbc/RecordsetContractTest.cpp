@@ -1,0 +1,349 @@
+// The contract of Database and Recordset, run once per backend from one table of cases: a
+// SQLite file and a PostgreSQL server through ODBC (QV_PG_CONNECT; skipped without one). The
+// same desktop SQL, the same calls and the same error numbers on both; where a backend
+// differs on purpose, the case says so (a table without a primary key).
+#include "PgServer.h"
+
+#include "quorvex/engine/DBEngine.h"
+#include "quorvex/base/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace qvkm;
+using qvtest::errorOf;
+
+namespace {
+
+struct BackendCase {
+    std::string name;
+    bool server = false;
+    // A table without a primary key: SQLite updates it through its rowids; a server has no
+    // stable identity for its rows, so it is only browsed.
+    bool keylessUpdatable = false;
+};
+
+class RecordsetContract : public ::testing::TestWithParam<BackendCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().server) {
+            QV_REQUIRE_PG_SERVER();
+            drop = std::make_unique<qvtest::DropTables>(nullptr);
+            table = drop->add(qvtest::uniqueName("Contract"));
+            db = DBEngine::OpenDatabase("", false, false, qvtest::pgConnect());
+            other = DBEngine::OpenDatabase("", false, false, qvtest::pgConnect());
+        } else {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            dir = std::filesystem::temp_directory_path() /
+                  ("qvkm_contract_" + std::string(info->name()).substr(0, 40) + "_" + std::to_string(::getpid()));
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            table = "Contract";
+            const std::string file = (dir / "contract.db").string();
+            db = DBEngine::CreateDatabase(file);
+            other = DBEngine::OpenDatabase(file);
+        }
+        db->Execute("CREATE TABLE [" + table + "] (ID INTEGER PRIMARY KEY, Name VARCHAR(40) NOT NULL, "
+                    "Amount FLOAT, DEL VARCHAR(1))");
+        const char* names[] = {"Evans", "Adams", "Clark", "Brown", "Davis", "Cole"};
+        for (int i = 0; i < 6; ++i)
+            db->Execute("INSERT INTO [" + table + "] (ID, Name, Amount) VALUES (" + std::to_string(i + 1) + ", '" +
+                        names[i] + "', " + std::to_string(i * 10) + ".5)");
+    }
+    void TearDown() override
+    {
+        for (auto* d : {&db, &other})
+            if (*d)
+                try {
+                    (*d)->Close();
+                } catch (...) {
+                }
+        drop.reset();
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+
+    std::string byName() const { return "SELECT * FROM [" + table + "] ORDER BY Name"; }
+    std::string name(Recordset& rs) { return rs.Fields("Name")->Value().toString(); }
+    // The name stored for id, read through the other connection.
+    std::string storedName(int id)
+    {
+        auto rs = other->OpenRecordset("SELECT * FROM [" + table + "] WHERE ID = " + std::to_string(id));
+        return rs->RecordCount() == 0 ? "<none>" : name(*rs);
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<qvtest::DropTables> drop;
+    std::string table;
+    std::shared_ptr<Database> db, other;
+};
+
+} // namespace
+
+TEST_P(RecordsetContract, MovesPositionsAndBookmarks)
+{
+    auto rs = db->OpenRecordset(byName());
+    EXPECT_TRUE(rs->Updatable());
+    ASSERT_EQ(rs->RecordCount(), 6);
+    EXPECT_EQ(name(*rs), "Adams");
+    EXPECT_EQ(rs->AbsolutePosition(), 0);
+    rs->MoveNext();
+    EXPECT_EQ(name(*rs), "Brown");
+    const Variant mark = rs->Bookmark();
+    rs->MoveLast();
+    EXPECT_EQ(name(*rs), "Evans");
+    EXPECT_EQ(rs->AbsolutePosition(), 5);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(errorOf([&] { (void)rs->Fields("Name")->Value(); }), err::NoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs->MoveNext(); }), err::NoCurrentRecord);
+    rs->setBookmark(mark);
+    EXPECT_EQ(name(*rs), "Brown");
+    rs->Move(-5);
+    EXPECT_TRUE(rs->Bof());
+    rs->setAbsolutePosition(3);
+    EXPECT_EQ(name(*rs), "Cole");
+    EXPECT_EQ(errorOf([&] { rs->setBookmark(Variant(99)); }), err::NotABookmark);
+    EXPECT_EQ(errorOf([&] { rs->setAbsolutePosition(6); }), err::InvalidArgument);
+    // Reading back and forth a page at a time gives the same records as moving one by one.
+    std::vector<std::string> back;
+    rs->MoveLast();
+    while (!rs->Bof()) {
+        back.push_back(name(*rs));
+        rs->MovePrevious();
+    }
+    EXPECT_EQ(back, (std::vector<std::string>{"Evans", "Davis", "Cole", "Clark", "Brown", "Adams"}));
+    EXPECT_EQ(rs->Fields("Amount")->Type(), dbDouble);
+    EXPECT_EQ(rs->Fields("Name")->Type(), dbText);
+    EXPECT_EQ(rs->Fields("Name")->Size(), 40);
+    EXPECT_TRUE(rs->Fields("Name")->Required());
+}
+
+TEST_P(RecordsetContract, FindsInRecordOrder)
+{
+    auto rs = db->OpenRecordset(byName());
+    rs->FindFirst("Name LIKE 'C*'");
+    ASSERT_FALSE(rs->NoMatch());
+    EXPECT_EQ(name(*rs), "Clark");
+    rs->FindNext("Name LIKE 'C*'");
+    EXPECT_EQ(name(*rs), "Cole");
+    rs->FindNext("Name LIKE 'C*'");
+    EXPECT_TRUE(rs->NoMatch());
+    EXPECT_EQ(name(*rs), "Cole"); // stays
+    rs->FindLast("Amount > 20");
+    EXPECT_EQ(name(*rs), "Davis");
+    rs->FindPrevious("Amount > 20");
+    EXPECT_EQ(name(*rs), "Cole");
+    rs->FindFirst("Name = 'Nobody'");
+    EXPECT_TRUE(rs->NoMatch());
+    EXPECT_EQ(name(*rs), "Cole");
+    EXPECT_EQ(errorOf([&] { rs->FindFirst("Nonesuch = 1"); }), err::UnknownNameInCriterion);
+    EXPECT_EQ(errorOf([&] { rs->FindFirst("Name = 'x') OR (1=1"); }), err::CriterionSyntaxError);
+}
+
+TEST_P(RecordsetContract, EditAddAndDeleteAreStored)
+{
+    auto rs = db->OpenRecordset(byName());
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), err::NoEditInProgress);
+    rs->Edit();
+    rs->Fields("Name")->setValue(Variant("Abbot"));
+    EXPECT_EQ(rs->TouchedFields(), std::vector<int>{1});
+    rs->Update();
+    EXPECT_EQ(name(*rs), "Abbot");
+    EXPECT_EQ(storedName(2), "Abbot");
+
+    rs->AddNew();
+    rs->Fields("ID")->setValue(Variant(7));
+    rs->Fields("Name")->setValue(Variant("Frank"));
+    rs->Update();
+    EXPECT_EQ(rs->RecordCount(), 7);
+    EXPECT_EQ(name(*rs), "Abbot"); // the record current before AddNew
+    rs->setBookmark(rs->LastModified());
+    EXPECT_EQ(name(*rs), "Frank");
+    EXPECT_EQ(storedName(7), "Frank");
+
+    rs->AddNew();
+    rs->Fields("Name")->setValue(Variant("Gone"));
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->RecordCount(), 7);
+
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_TRUE(rs->RecordGone());
+    EXPECT_EQ(errorOf([&] { (void)rs->Fields("Name")->Value(); }), err::RecordDeleted);
+    EXPECT_EQ(storedName(2), "<none>");
+    // A value that does not fit the field is refused before anything is written.
+    rs->MoveLast();
+    rs->Edit();
+    EXPECT_EQ(errorOf([&] { rs->Fields("Name")->setValue(Variant(std::string(41, 'x'))); }), err::FieldTooSmall);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Amount")->setValue(Variant("abc")); }), err::ConversionError);
+    rs->CancelUpdate();
+    // A duplicate key is the engine's 3022 on both.
+    rs->AddNew();
+    rs->Fields("ID")->setValue(Variant(3));
+    rs->Fields("Name")->setValue(Variant("Twin"));
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), err::DuplicateKey);
+}
+
+TEST_P(RecordsetContract, TwoConnectionsEditingOneRecord)
+{
+    auto mine = db->OpenRecordset(byName());
+    ASSERT_EQ(name(*mine), "Adams");
+    auto theirs = other->OpenRecordset(byName());
+    theirs->Edit();
+    theirs->Fields("Amount")->setValue(Variant(99.0));
+    theirs->Update();
+
+    mine->Edit();
+    mine->Fields("Name")->setValue(Variant("Mine"));
+    EXPECT_EQ(errorOf([&] { mine->Update(); }), err::WriteConflict);
+    EXPECT_EQ(mine->EditMode(), dbEditInProgress); // the edit stays open
+    mine->CancelUpdate();
+    EXPECT_EQ(storedName(2), "Adams"); // nothing overwritten
+    EXPECT_EQ(mine->ChangedFields(mine->Version()), std::vector<std::string>{"Amount"});
+
+    // Read again, the record can be changed; the other user's value stays.
+    mine->Resync();
+    EXPECT_EQ(mine->Fields("Amount")->Value().toDouble(), 99.0);
+    mine->Edit();
+    mine->Fields("Name")->setValue(Variant("Mine"));
+    mine->Update();
+    theirs->Requery();
+    theirs->FindFirst("ID = 2");
+    EXPECT_EQ(name(*theirs), "Mine");
+    EXPECT_EQ(theirs->Fields("Amount")->Value().toDouble(), 99.0);
+}
+
+TEST_P(RecordsetContract, ARecordDeletedUnderneath)
+{
+    auto rs = db->OpenRecordset(byName());
+    rs->MoveNext(); // Brown, ID 4
+    EXPECT_EQ(name(*rs), "Brown");
+    rs->Edit();
+    other->Execute("DELETE FROM [" + table + "] WHERE ID = 4");
+    rs->Fields("Name")->setValue(Variant("Back"));
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), err::RecordDeleted);
+    rs->CancelUpdate();
+    EXPECT_EQ(storedName(4), "<none>");
+    EXPECT_EQ(errorOf([&] { rs->Delete(); }), err::RecordDeleted);
+    rs->Resync();
+    EXPECT_TRUE(rs->RecordGone());
+    // Positions stay until Requery; then the row leaves and rows added by others join.
+    EXPECT_EQ(rs->RecordCount(), 6);
+    other->Execute("INSERT INTO [" + table + "] (ID, Name) VALUES (8, 'Hill')");
+    rs->Requery();
+    EXPECT_EQ(rs->RecordCount(), 6);
+    rs->FindFirst("Name = 'Hill'");
+    EXPECT_FALSE(rs->NoMatch());
+}
+
+TEST_P(RecordsetContract, TextBeyondAscii)
+{
+    const std::string text = "Zoë Ørsted – 日本語 😀 'q'";
+    auto rs = db->OpenRecordset(byName());
+    rs->AddNew();
+    rs->Fields("ID")->setValue(Variant(9));
+    rs->Fields("Name")->setValue(Variant(text));
+    rs->Update();
+    EXPECT_EQ(storedName(9), text);
+    auto again = other->OpenRecordset(byName());
+    again->FindFirst("Name = '" + std::string("Zoë Ørsted – 日本語 😀 ''q''") + "'");
+    ASSERT_FALSE(again->NoMatch());
+    EXPECT_EQ(name(*again), text);
+    again->FindFirst("Name LIKE '*日本*'");
+    EXPECT_FALSE(again->NoMatch());
+}
+
+TEST_P(RecordsetContract, FilterCloneAndMarks)
+{
+    auto rs = db->OpenRecordset(byName());
+    EXPECT_FALSE(rs->AnyMarked());
+    rs->setFilter("Amount >= 30");
+    auto some = rs->OpenRecordset();
+    EXPECT_EQ(some->RecordCount(), 3);
+    EXPECT_EQ(name(*some), "Brown");
+    some->Edit();
+    some->Fields("DEL")->setValue(Variant("*"));
+    some->Update();
+    auto fresh = db->OpenRecordset(byName());
+    EXPECT_TRUE(fresh->AnyMarked());
+
+    auto twin = rs->Clone();
+    EXPECT_TRUE(twin->Bof() || twin->AbsolutePosition() == -1);
+    twin->MoveLast();
+    EXPECT_EQ(name(*twin), "Evans");
+    rs->setBookmark(twin->Bookmark());
+    EXPECT_EQ(name(*rs), "Evans");
+
+    rs->setFilter("");
+    auto snap = rs->OpenRecordset(dbOpenSnapshot);
+    EXPECT_FALSE(snap->Updatable());
+    EXPECT_EQ(snap->RecordCount(), 6);
+    snap->FindFirst("Name = 'Davis'");
+    EXPECT_EQ(snap->AbsolutePosition(), 4);
+    EXPECT_EQ(errorOf([&] { snap->Edit(); }), err::ReadOnlyDatabase);
+    EXPECT_NE(errorOf([&] { (void)db->OpenRecordset("SELECT * FROM [" + table + "] WHERE Nonesuch = 1"); }), 0);
+}
+
+TEST_P(RecordsetContract, SourcesThatCannotBeUpdatedAreSnapshots)
+{
+    const std::string keyless = table + "_nokey";
+    if (drop)
+        drop->add(keyless);
+    db->Execute("CREATE TABLE [" + keyless + "] (Code VARCHAR(5), Label VARCHAR(20))");
+    db->Execute("INSERT INTO [" + keyless + "] (Code, Label) VALUES ('b', 'Bee')");
+    db->Execute("INSERT INTO [" + keyless + "] (Code, Label) VALUES ('a', 'Ay')");
+    auto rs = db->OpenRecordset(keyless);
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(rs->Updatable(), GetParam().keylessUpdatable);
+    if (!GetParam().keylessUpdatable) {
+        EXPECT_EQ(errorOf([&] { rs->Edit(); }), err::ReadOnlyDatabase);
+    }
+
+    auto agg = db->OpenRecordset("SELECT DEL, COUNT(*) AS N FROM [" + table + "] GROUP BY DEL");
+    EXPECT_FALSE(agg->Updatable());
+    EXPECT_EQ(agg->RecordCount(), 1);
+    EXPECT_EQ(agg->Fields("N")->Value().toInt32(), 6);
+    EXPECT_EQ(errorOf([&] { agg->AddNew(); }), err::ReadOnlyDatabase);
+
+    auto sorted = db->OpenRecordset("SELECT Label FROM [" + keyless + "] ORDER BY Code", dbOpenSnapshot);
+    EXPECT_EQ(sorted->Fields("Label")->Value().toString(), "Ay");
+    sorted->MoveNext();
+    EXPECT_EQ(sorted->Fields("Label")->Value().toString(), "Bee");
+}
+
+TEST_P(RecordsetContract, ExecuteAndTransactions)
+{
+    EXPECT_EQ(db->Execute("UPDATE [" + table + "] SET Amount = Amount + 1 WHERE Name LIKE 'C*'"), 2);
+    EXPECT_EQ(db->RecordsAffected(), 2);
+    EXPECT_EQ(errorOf([&] { db->Execute("SELECT * FROM [" + table + "]"); }), err::SelectNotExecutable);
+    EXPECT_EQ(errorOf([&] { db->CommitTrans(); }), err::NoTransaction);
+
+    db->BeginTrans();
+    db->Execute("DELETE FROM [" + table + "] WHERE ID = 1");
+    db->BeginTrans();
+    db->Execute("DELETE FROM [" + table + "] WHERE ID = 2");
+    db->Rollback(); // the inner one only
+    db->CommitTrans();
+    EXPECT_EQ(storedName(1), "<none>");
+    EXPECT_EQ(storedName(2), "Adams");
+
+    db->BeginTrans();
+    db->Execute("DELETE FROM [" + table + "]");
+    db->Rollback();
+    EXPECT_EQ(db->OpenRecordset(table)->RecordCount(), 5);
+
+    auto rows = db->OpenForwardOnly("SELECT Name FROM [" + table + "] WHERE Amount > 40 ORDER BY Name");
+    std::vector<std::string> names;
+    while (rows->next())
+        names.push_back(rows->value(0).toString());
+    rows->close();
+    EXPECT_EQ(names, (std::vector<std::string>{"Cole", "Davis"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsetContract,
+                         ::testing::Values(BackendCase{"SQLite", false, true}, BackendCase{"PostgreSQL", true, false}),
+                         [](const ::testing::TestParamInfo<BackendCase>& i) { return i.param.name; });
