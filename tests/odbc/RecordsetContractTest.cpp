@@ -23,6 +23,10 @@ struct BackendCase {
     // A table without a primary key: SQLite updates it through its rowids; a server has no
     // stable identity for its rows, so it is only browsed.
     bool keylessUpdatable = false;
+    // A statement failing inside a transaction: SQLite undoes that statement alone; a server
+    // connection leaves the transaction failed, and CommitTrans then undoes it all (3146)
+    // instead of reporting a success.
+    bool failedStatementEndsTransaction = false;
 };
 
 class RecordsetContract : public ::testing::TestWithParam<BackendCase> {
@@ -336,6 +340,29 @@ TEST_P(RecordsetContract, ExecuteAndTransactions)
     db->Rollback();
     EXPECT_EQ(db->OpenRecordset(table)->RecordCount(), 5);
 
+    // A failed statement in a nested transaction is undone with it; the outer one goes on.
+    db->BeginTrans();
+    db->Execute("UPDATE [" + table + "] SET Name = 'Outer' WHERE ID = 4");
+    db->BeginTrans();
+    EXPECT_EQ(errorOf([&] { db->Execute("INSERT INTO [" + table + "] (ID, Name) VALUES (3, 'Dup')"); }),
+              err::DuplicateKey);
+    db->Rollback();
+    db->CommitTrans();
+    EXPECT_EQ(storedName(4), "Outer");
+
+    db->BeginTrans();
+    db->Execute("UPDATE [" + table + "] SET Name = 'Tx' WHERE ID = 3");
+    EXPECT_EQ(errorOf([&] { db->Execute("INSERT INTO [" + table + "] (ID, Name) VALUES (3, 'Dup')"); }),
+              err::DuplicateKey);
+    if (GetParam().failedStatementEndsTransaction) {
+        EXPECT_EQ(errorOf([&] { db->CommitTrans(); }), err::OdbcCallFailed);
+        EXPECT_EQ(storedName(3), "Clark");
+    } else {
+        db->CommitTrans();
+        EXPECT_EQ(storedName(3), "Tx");
+    }
+    EXPECT_EQ(db->TransactionDepth(), 0);
+
     auto rows = db->OpenForwardOnly("SELECT Name FROM [" + table + "] WHERE Amount > 40 ORDER BY Name");
     std::vector<std::string> names;
     while (rows->next())
@@ -345,5 +372,6 @@ TEST_P(RecordsetContract, ExecuteAndTransactions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecordsetContract,
-                         ::testing::Values(BackendCase{"SQLite", false, true}, BackendCase{"PostgreSQL", true, false}),
+                         ::testing::Values(BackendCase{"SQLite", false, true, false},
+                                           BackendCase{"PostgreSQL", true, false, true}),
                          [](const ::testing::TestParamInfo<BackendCase>& i) { return i.param.name; });

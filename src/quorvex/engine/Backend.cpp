@@ -37,7 +37,13 @@ std::shared_ptr<Database> OdbcBackend::open(const std::string& name, bool /*excl
     std::string c = text::trim(connect);
     std::string dsn;
     bool located = false;
+    bool rollbackLevel = false;
+    bool prepareChosen = false;
     for (const auto& [key, value] : odbc::connectParts(c.substr(5))) {
+        if (text::equalsNoCase(key, "Protocol") || text::equalsNoCase(key, "A1"))
+            rollbackLevel = true;
+        if (text::equalsNoCase(key, "UseServerSidePrepare"))
+            prepareChosen = true;
         if (text::equalsNoCase(key, "DSN")) {
             dsn = value;
             located = true;
@@ -56,6 +62,20 @@ std::shared_ptr<Database> OdbcBackend::open(const std::string& name, bool /*excl
         c += "DSN=" + given + ";";
         dsn = given;
     }
+    // psqlODBC wraps each statement of a transaction in a savepoint of its own by default and
+    // releases it after the statement, which destroys the savepoints of nested BeginTrans made
+    // inside it. Without that a failed statement leaves the transaction failed until Rollback
+    // (CommitTrans then says so: see Connection::transactionFailed). Other drivers ignore the
+    // keyword; a connect string that sets the level itself is kept. Server-side prepared
+    // statements are off as well: a statement handle freed while the transaction is failed
+    // leaves its named plan on the server, and the next handle at that address collides
+    // with it (42P05); the driver then binds the parameters itself, quoted as literals.
+    if (!c.empty() && c.back() != ';')
+        c += ';';
+    if (!rollbackLevel)
+        c += "Protocol=7.4-0;";
+    if (!prepareChosen)
+        c += "UseServerSidePrepare=0;";
     auto conn = odbc::Connection::open(c);
     return std::make_shared<odbc::OdbcDatabase>(std::move(conn), given.empty() ? dsn : given, connect, readOnly);
 }

@@ -320,6 +320,8 @@ void Connection::fail(const std::vector<Diagnostic>& d, std::string_view context
                           "were not written. Open the form again when the server can be reached.",
                           context, msg));
     }
+    if (inTransaction_)
+        transactionFailed_ = true;
     const int number = errorNumberForSqlState(state);
     if (number == err::DuplicateKey)
         raise(number, fmt::format("The change would create a duplicate value in a unique index or key ({}).", msg));
@@ -351,6 +353,7 @@ void Connection::begin()
     if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         fail(SQL_HANDLE_DBC, dbc_, "beginning a transaction");
     inTransaction_ = true;
+    transactionFailed_ = false;
 }
 
 void Connection::endTransaction(bool commit)
@@ -358,6 +361,10 @@ void Connection::endTransaction(bool commit)
     checkUsable();
     if (!inTransaction_)
         raise(err::NoTransaction, "No transaction is open.");
+    const bool failedBefore = commit && transactionFailed_;
+    if (failedBefore)
+        commit = false; // the server would roll back at COMMIT anyway; say so instead
+    transactionFailed_ = false;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK);
     if (!SQL_SUCCEEDED(rc)) {
         // A failed commit leaves the server's transaction rolled back; auto-commit comes back on.
@@ -368,6 +375,9 @@ void Connection::endTransaction(bool commit)
     inTransaction_ = false;
     if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0)))
         fail(SQL_HANDLE_DBC, dbc_, "ending a transaction");
+    if (failedBefore)
+        raise(err::OdbcCallFailed, "A statement of the transaction failed, so the server undid the whole "
+                                   "transaction; nothing of it was saved.");
 }
 
 void Connection::commit()

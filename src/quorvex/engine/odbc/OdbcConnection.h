@@ -82,6 +82,12 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
+    // A statement failed inside the open transaction: the server refuses every later one and
+    // would undo the transaction at COMMIT, so commit() rolls back and raises 3146 instead of
+    // reporting success. Cleared when the transaction ends, and by the caller after a
+    // ROLLBACK TO SAVEPOINT made the transaction usable again.
+    bool transactionFailed() const { return transactionFailed_; }
+    void clearTransactionFailure() { transactionFailed_ = false; }
 
     // Raises the error of a failed call on one of this connection's handles, reading its
     // diagnostics; marks the connection lost when the server is gone. context names the
@@ -106,6 +112,7 @@ private:
     ServerKind server_ = ServerKind::Other;
     bool lost_ = false;
     bool inTransaction_ = false;
+    bool transactionFailed_ = false;
 };
 
 // Runs statements inside one transaction; rolls back unless commit() was reached. A rollback

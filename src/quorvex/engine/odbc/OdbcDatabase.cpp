@@ -182,6 +182,7 @@ void OdbcDatabase::Rollback()
     }
     const std::string sp = fmt::format("qv_trans_{}", transactionDepth_);
     c.execute("ROLLBACK TO SAVEPOINT " + sp);
+    c.clearTransactionFailure(); // what failed since the savepoint is undone with it
     c.execute("RELEASE SAVEPOINT " + sp);
 }
 

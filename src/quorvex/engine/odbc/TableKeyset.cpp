@@ -131,7 +131,10 @@ std::unique_ptr<TableKeyset> TableKeyset::open(std::shared_ptr<Connection> c, co
     while (st->fetch()) {
         if (k->intKey_) {
             const Variant v = st->value(0);
-            k->intKeys_.push_back(v.toInt64());
+            const std::int64_t key = v.toInt64();
+            if (!k->intKeys_.empty() && key <= k->intKeys_.back())
+                k->ascending_ = false;
+            k->intKeys_.push_back(key);
         } else {
             std::vector<Variant> one;
             for (std::size_t i = 0; i < keyColumns.size(); ++i)
@@ -151,17 +154,28 @@ std::vector<Variant> TableKeyset::keyAt(std::size_t pos) const
 
 void TableKeyset::setKey(std::size_t pos, const std::vector<Variant>& key)
 {
-    positions_.clear();
-    if (intKey_)
-        intKeys_[pos] = key.at(0).toInt64();
-    else
+    // A changed key may stand anywhere now: the finds' index is built again.
+    if (intKey_) {
+        const std::int64_t k = key.at(0).toInt64();
+        if (k != intKeys_[pos]) {
+            intKeys_[pos] = k;
+            ascending_ = false;
+            intPositions_.clear();
+        }
+    } else if (keyText(key) != keyText(keys_[pos])) {
         keys_[pos] = key;
+        positions_.clear();
+    }
 }
 
 std::size_t TableKeyset::pushKey(const std::vector<Variant>& key)
 {
+    if (intKey_ && !intKeys_.empty() && key.at(0).toInt64() <= intKeys_.back())
+        ascending_ = false;
     if (!positions_.empty())
         positions_.emplace(keyText(key), size());
+    if (!intPositions_.empty())
+        intPositions_.emplace(key.at(0).toInt64(), size());
     if (intKey_)
         intKeys_.push_back(key.at(0).toInt64());
     else
@@ -347,11 +361,31 @@ void TableKeyset::remove(std::size_t pos, const Row& read)
     holes_[pos] = true;
 }
 
-std::vector<std::size_t> TableKeyset::matching(const SqlText& criterion)
+std::optional<std::size_t> TableKeyset::positionOf(const std::vector<Variant>& key)
 {
+    if (intKey_) {
+        const std::int64_t k = key.at(0).toInt64();
+        if (ascending_) {
+            const auto it = std::lower_bound(intKeys_.begin(), intKeys_.end(), k);
+            if (it == intKeys_.end() || *it != k)
+                return std::nullopt;
+            return static_cast<std::size_t>(it - intKeys_.begin());
+        }
+        if (intPositions_.empty())
+            for (std::size_t p = 0; p < intKeys_.size(); ++p)
+                intPositions_.emplace(intKeys_[p], p);
+        const auto it = intPositions_.find(k);
+        return it == intPositions_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
     if (positions_.empty())
         for (std::size_t p = 0; p < size(); ++p)
             positions_.emplace(keyText(keyAt(p)), p);
+    const auto it = positions_.find(keyText(key));
+    return it == positions_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+}
+
+std::vector<std::size_t> TableKeyset::matching(const SqlText& criterion)
+{
     std::string keyList;
     for (const auto& name : keyNames_)
         keyList += (keyList.empty() ? "" : ", ") + q(name);
@@ -369,11 +403,9 @@ std::vector<std::size_t> TableKeyset::matching(const SqlText& criterion)
         std::vector<Variant> key;
         for (std::size_t i = 0; i < keyNames_.size(); ++i)
             key.push_back(st->value(i));
-        if (intKey_)
-            key[0] = Variant(key[0].toInt64());
-        auto it = positions_.find(keyText(key));
-        if (it != positions_.end() && !isHole(it->second))
-            out.push_back(it->second);
+        const auto at = positionOf(key);
+        if (at && !isHole(*at))
+            out.push_back(*at);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -398,7 +430,7 @@ std::size_t TableKeyset::memoryBytes() const
     std::size_t n = intKeys_.capacity() * sizeof(std::int64_t) + holes_.capacity() / 8;
     for (const auto& k : keys_)
         n += sizeof(k) + k.capacity() * sizeof(Variant);
-    return n;
+    return n + intPositions_.size() * 32 + positions_.size() * 64;
 }
 
 } // namespace qvkm::odbc

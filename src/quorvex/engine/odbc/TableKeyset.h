@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -93,8 +94,13 @@ private:
     std::vector<std::vector<Variant>> keys_;
     std::vector<bool> holes_;
     SqlText where_;
-    // Key text -> position, built on the first find and dropped when a key changes.
+    // Where a key found by a find stands: by binary search while a whole-number key is in
+    // ascending order (no ORDER BY), else through a map built on the first find and dropped
+    // when a key changes.
+    bool ascending_ = true;
+    std::unordered_map<std::int64_t, std::size_t> intPositions_;
     std::unordered_map<std::string, std::size_t> positions_;
+    std::optional<std::size_t> positionOf(const std::vector<Variant>& key);
 };
 
 } // namespace qvkm::odbc
