@@ -375,3 +375,31 @@ INSTANTIATE_TEST_SUITE_P(Backends, RecordsetContract,
                          ::testing::Values(BackendCase{"SQLite", false, true, false},
                                            BackendCase{"PostgreSQL", true, false, true}),
                          [](const ::testing::TestParamInfo<BackendCase>& i) { return i.param.name; });
+
+// The Table's DatabaseName names the data source when its Connect does not; the safety rules
+// of the connect string hold through DBEngine; a read-only database refuses changes.
+TEST(OdbcBackendTest, DatabaseNameNamesTheDataSourceWhenTheConnectDoesNot)
+{
+    QV_REQUIRE_PG_SERVER();
+    const std::string connect = qvtest::pgConnect();
+    std::string dsn, rest = "ODBC;";
+    for (const auto& [key, value] : odbc::connectParts(connect.substr(5))) {
+        if (key == "DSN")
+            dsn = value;
+        else
+            rest += key + "=" + value + ";";
+    }
+    ASSERT_FALSE(dsn.empty());
+    auto db = DBEngine::OpenDatabase(dsn, false, true, rest);
+    EXPECT_EQ(db->Name(), dsn);
+    EXPECT_EQ(db->dialect(), SqlTarget::PostgreSql);
+    EXPECT_FALSE(db->Updatable());
+    EXPECT_EQ(errorOf([&] { db->Execute("DELETE FROM [qv_nothing]"); }), err::ReadOnlyDatabase);
+    db->Close();
+    EXPECT_EQ(errorOf([&] { (void)db->OpenRecordset("qv_nothing"); }), err::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { DBEngine::OpenDatabase("", false, false, "ODBC;DRIVER=/tmp/x.so;"); }), err::InvalidArgument);
+    EXPECT_EQ(errorOf([&] { DBEngine::OpenDatabase("a;DRIVER=x", false, false, "ODBC;UID=u;"); }),
+              err::InvalidArgument);
+    EXPECT_EQ(errorOf([&] { DBEngine::OpenDatabase("", false, false, "odbc;DSN=qv_no_such_source;"); }),
+              err::DatabaseNotFound);
+}
