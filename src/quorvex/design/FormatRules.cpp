@@ -57,10 +57,10 @@ std::string FormatRules::withoutPassword(const std::string& connect, bool* had)
     if (!isOdbc(connect))
         return connect;
     std::string out;
+    bool found = false;
     for (const auto& [key, value] : odbc::connectParts(connect)) {
         if (text::equalsNoCase(key, "PWD") || text::equalsNoCase(key, "PASSWORD")) {
-            if (had)
-                *had = true;
+            found = true;
             continue;
         }
         out += key;
@@ -68,7 +68,10 @@ std::string FormatRules::withoutPassword(const std::string& connect, bool* had)
             out += "=" + value;
         out += ";";
     }
-    return out;
+    if (had)
+        *had = found;
+    // Without a password the text stays exactly as written.
+    return found ? out : connect;
 }
 
 std::string FormatRules::dataSourceConnect(const std::string& dsn)

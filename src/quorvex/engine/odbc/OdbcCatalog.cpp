@@ -37,19 +37,16 @@ std::vector<DataSource> dataSources()
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
-        SQLWCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
-        SQLWCHAR description[512] = {};
+        // The narrow call: unixODBC hands out odbc.ini's bytes (UTF-8) as they are, where the
+        // wide one would widen them byte by byte.
+        SQLCHAR name[SQL_MAX_DSN_LENGTH * 4 + 1] = {};
+        SQLCHAR description[1024] = {};
         SQLSMALLINT nameLen = 0, descriptionLen = 0;
-        const SQLRETURN rc = SQLDataSourcesW(env, direction, name, static_cast<SQLSMALLINT>(std::size(name)), &nameLen,
-                                             description, static_cast<SQLSMALLINT>(std::size(description)),
-                                             &descriptionLen);
+        const SQLRETURN rc = SQLDataSources(env, direction, name, static_cast<SQLSMALLINT>(sizeof name), &nameLen,
+                                            description, static_cast<SQLSMALLINT>(sizeof description), &descriptionLen);
         if (!SQL_SUCCEEDED(rc))
             break;
-        auto text16 = [](const SQLWCHAR* p, SQLSMALLINT n, std::size_t cap) {
-            return toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(p),
-                                              std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(n, 0)), cap - 1)));
-        };
-        out.push_back({text16(name, nameLen, std::size(name)), text16(description, descriptionLen, std::size(description))});
+        out.push_back({reinterpret_cast<const char*>(name), reinterpret_cast<const char*>(description)});
         direction = SQL_FETCH_NEXT;
     }
     return out;
