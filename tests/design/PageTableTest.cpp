@@ -1,5 +1,6 @@
 #include "design/DesignFixture.h"
 
+#include "quorvex/design/FormatRules.h"
 #include "quorvex/design/PageFrame.h"
 #include "quorvex/design/PageTable.h"
 #include "support/FormBuilder.h"
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 
@@ -650,6 +655,125 @@ TEST_F(PageTableTest, CancelAppliesNothing)
     EXPECT_FALSE(frame->isOpen());
     EXPECT_TRUE(table().EnableAdd());
     EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+// ---- Database servers -----------------------------------------------------------------------
+
+// The driver manager reads the data sources of the files these variables name; the test's own
+// files replace those of the run while it lasts.
+class OdbcFiles {
+public:
+    explicit OdbcFiles(const Scratch& dir, const std::string& odbcIni)
+    {
+        for (const char* v : {"ODBCSYSINI", "ODBCINI"})
+            if (const char* old = std::getenv(v))
+                saved_.emplace_back(v, old);
+            else
+                saved_.emplace_back(v, std::nullopt);
+        std::ofstream(dir.file("odbcinst.ini")) << "";
+        std::ofstream(dir.file("odbc.ini")) << "";
+        std::ofstream(dir.file("user.ini")) << odbcIni;
+        ::setenv("ODBCSYSINI", dir.dir().c_str(), 1);
+        ::setenv("ODBCINI", dir.file("user.ini").c_str(), 1);
+    }
+    ~OdbcFiles()
+    {
+        for (const auto& [name, value] : saved_)
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(PageTableTest, OffersTheDataSourcesAndAChosenOneBecomesTheConnection)
+{
+    // The driver manager finds its files once per process: the check runs in a process of its
+    // own (the test's body again, up to here), whose first use of ODBC reads the test's files.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OdbcFiles files(dir, "[sales]\nDriver=Nothing\nDescription=Sales server\n\n"
+                                 "[Lager Süd]\nDriver=Nothing\n");
+            std::string report;
+            auto check = [&](const std::string& what, const std::string& got, const std::string& want) {
+                if (got != want)
+                    report += what + ": got '" + got + "', want '" + want + "'\n";
+            };
+            bind("ODBC;DSN=sales;", "", "Orders");
+            PageTable& p = open();
+            Names sources = entries(p.cboDataSource);
+            std::sort(sources.begin(), sources.end());
+            check("sources", sources.size() == 2 ? sources[0] + "|" + sources[1] : "?", "Lager Süd|sales");
+            check("shown source", p.cboDataSource.Text(), "sales");
+            check("connect string", p.txtConnect.Text(), "ODBC;DSN=sales;");
+            check("enabled", p.txtConnect.Enabled() ? "yes" : "no", "yes");
+            check("changed on load", p.Changed() ? "yes" : "no", "no");
+
+            p.cboDataSource.userPick("Lager Süd");
+            check("connection box", p.cboConnect.Text(), "ODBC;DSN=Lager Süd;");
+            check("picked connect string", p.txtConnect.Text(), "ODBC;DSN=Lager Süd;");
+            check("connection", p.connection(), "ODBC;DSN=Lager Süd;");
+            check("changed", p.Changed() ? "yes" : "no", "yes");
+
+            // Another connection label empties and disables the connect string.
+            p.cboConnect.userPick("Access");
+            check("emptied", p.txtConnect.Text(), "");
+            check("disabled", p.txtConnect.Enabled() ? "yes" : "no", "no");
+            check("label", p.connection(), "Access");
+            std::fputs(report.c_str(), stderr);
+            std::exit(report.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PageTableTest, ATypedPasswordIsNeverSavedWithTheForm)
+{
+    OdbcFiles files(dir, "");
+    bind("Access", "", "");
+    PageTable& p = open();
+    p.cboConnect.userPick("ODBC;");
+    p.txtConnect.setText("ODBC;DRIVER={Nothing Here};SERVER=db.example;UID=ann;PWD={s3;cret};");
+    EXPECT_EQ(p.cboConnect.Text(), "ODBC;DRIVER={Nothing Here};SERVER=db.example;UID=ann;") << "shown without it";
+    p.cboRecordSource.setText("Orders");
+    p.ApplyChanges();
+
+    // The server cannot be reached: the engine's error, then the note on the password; the
+    // binding is written all the same (as for any format whose database cannot be opened).
+    EXPECT_EQ(table().Connect(), "ODBC;DRIVER={Nothing Here};SERVER=db.example;UID=ann;");
+    EXPECT_EQ(table().RecordSource(), "Orders");
+    ASSERT_FALSE(host.messageBoxes().empty());
+    EXPECT_EQ(host.messageBoxes().back().text, PageTable::passwordNotSavedText());
+    for (const auto& text : boxTexts())
+        EXPECT_EQ(text.find("s3;cret"), std::string::npos) << text;
+    EXPECT_EQ(p.txtConnect.Text(), table().Connect());
+
+    // Without a password nothing is said about one.
+    host.clearMessageBoxes();
+    p.txtConnect.setText("ODBC;DSN=sales;UID=ann;");
+    p.ApplyChanges();
+    for (const auto& text : boxTexts())
+        EXPECT_NE(text, PageTable::passwordNotSavedText());
+    EXPECT_EQ(table().Connect(), "ODBC;DSN=sales;UID=ann;");
+}
+
+TEST(FormatRulesConnect, PasswordsAndDataSources)
+{
+    bool had = false;
+    EXPECT_EQ(FormatRules::withoutPassword("ODBC;DSN=a;pwd=x;UID=u", &had), "ODBC;DSN=a;UID=u;");
+    EXPECT_TRUE(had);
+    EXPECT_EQ(FormatRules::withoutPassword("ODBC;DSN=a;Password={p;w};", &had), "ODBC;DSN=a;");
+    EXPECT_TRUE(had);
+    EXPECT_EQ(FormatRules::withoutPassword("ODBC;DSN=a", &had), "ODBC;DSN=a");
+    EXPECT_FALSE(had);
+    EXPECT_EQ(FormatRules::withoutPassword("dBASE IV;", &had), "dBASE IV;");
+    EXPECT_FALSE(FormatRules::namesServer("ODBC;"));
+    EXPECT_TRUE(FormatRules::namesServer("ODBC;DSN=a"));
+    EXPECT_EQ(FormatRules::dataSourceConnect("Sales"), "ODBC;DSN=Sales;");
+    EXPECT_EQ(FormatRules::dataSourceConnect("a;b"), "ODBC;DSN={a;b};");
 }
 
 } // namespace

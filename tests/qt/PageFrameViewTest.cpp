@@ -243,9 +243,11 @@ TEST_F(PageFrameViewTest, TabMovesThePageFocusThroughItsWidgets)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(page->focusedWidget(), &page->cmdOpenDB);
     EXPECT_EQ(QApplication::focusWidget(), view->qtWidgetOf(page->cmdOpenDB));
-    // From the last widget, Tab wraps around to the first.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(page->focusedWidget(), &page->cboRecordSource);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(page->focusedWidget(), &page->cboDataSource);
+    // The connect string is disabled for a file; from the last widget, Tab wraps around.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(page->focusedWidget(), &page->cboControlBar);
     EXPECT_TRUE(view->isVisible());

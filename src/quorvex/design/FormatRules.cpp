@@ -1,5 +1,7 @@
 #include "quorvex/design/FormatRules.h"
 
+#include "quorvex/engine/odbc/OdbcConnection.h"
+
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/base/Text.h"
 
@@ -37,6 +39,47 @@ const std::vector<std::string>& FormatRules::ConnectionLabels()
 std::string FormatRules::EngineConnect(const std::string& label) { return label == "Access" ? "" : label; }
 
 bool FormatRules::isOdbc(const std::string& connect) { return text::upper(text::left(connect, 4)) == "ODBC"; }
+
+bool FormatRules::namesServer(const std::string& connect)
+{
+    if (!isOdbc(connect))
+        return false;
+    for (const auto& [key, value] : odbc::connectParts(connect))
+        if (!value.empty())
+            return true;
+    return false;
+}
+
+std::string FormatRules::withoutPassword(const std::string& connect, bool* had)
+{
+    if (had)
+        *had = false;
+    if (!isOdbc(connect))
+        return connect;
+    std::string out;
+    bool found = false;
+    for (const auto& [key, value] : odbc::connectParts(connect)) {
+        if (text::equalsNoCase(key, "PWD") || text::equalsNoCase(key, "PASSWORD")) {
+            found = true;
+            continue;
+        }
+        out += key;
+        if (!value.empty())
+            out += "=" + value;
+        out += ";";
+    }
+    if (had)
+        *had = found;
+    // Without a password the text stays exactly as written.
+    return found ? out : connect;
+}
+
+std::string FormatRules::dataSourceConnect(const std::string& dsn)
+{
+    // A name holding ';' or braces must be braced to stay one value.
+    const bool brace = dsn.find_first_of(";{}") != std::string::npos || dsn != text::trim(dsn);
+    return "ODBC;DSN=" + (brace ? "{" + dsn + "}" : dsn) + ";";
+}
 
 bool FormatRules::IsValidFieldName(const std::string& connect, const std::string& name)
 {

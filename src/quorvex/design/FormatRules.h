@@ -17,6 +17,13 @@ public:
     // The label or connect string names an ODBC source (its first four characters, in upper
     // case, are "ODBC").
     static bool isOdbc(const std::string& connect);
+    // An ODBC connect string that names a server (more than the bare "ODBC;" label).
+    static bool namesServer(const std::string& connect);
+    // The connect string without its password (PWD=, PASSWORD=, any case); `had` tells
+    // whether there was one. What a form document keeps must not hold a password.
+    static std::string withoutPassword(const std::string& connect, bool* had = nullptr);
+    // "ODBC;DSN=<name>;" for a data source.
+    static std::string dataSourceConnect(const std::string& dsn);
 
     // False when the name breaks the rule of the format. dBASE and FoxPro: the trimmed name
     // has no blank and at most 11 characters. Every format: the trimmed name is one the engine

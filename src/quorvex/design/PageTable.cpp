@@ -4,6 +4,7 @@
 #include "quorvex/design/PathParts.h"
 #include "quorvex/design/StructureMaintenance.h"
 #include "quorvex/engine/DBEngine.h"
+#include "quorvex/engine/odbc/OdbcCatalog.h"
 #include "quorvex/link/ErrorReporting.h"
 #include "quorvex/link/Protocol.h"
 #include "quorvex/base/Text.h"
@@ -45,6 +46,9 @@ PageTable::PageTable() : PropertyPage("Selected Control")
     cmdOpenDB.setCaption("...");
     lblRecordSource.setCaption("&RecordSource:");
     cboRecordSource.setStyle(ComboBox::DropDownCombo);
+    lblDataSource.setCaption("Data &source:");
+    cboDataSource.setStyle(ComboBox::DropDownList);
+    lblConnectString.setCaption("Connect s&tring:");
 
     // Layout in twips: the permissions in two columns (Add and Edit left; Delete, Recall and
     // Erase right), the binding below.
@@ -65,12 +69,17 @@ PageTable::PageTable() : PropertyPage("Selected Control")
     cmdOpenDB.Move(4740, 2820, 375, 315);
     lblRecordSource.Move(240, 3300, 1500, 255);
     cboRecordSource.Move(1800, 3240, 3315, 315);
+    lblDataSource.Move(240, 3720, 1500, 255);
+    cboDataSource.Move(1800, 3660, 3315, 315);
+    lblConnectString.Move(240, 4140, 1500, 255);
+    txtConnect.Move(1800, 4080, 3315, 315);
 
     for (Widget* w : std::initializer_list<Widget*>{&lblLink, &lblWithControlBar, &cboControlBar, &lblBehavior,
                                                     &chkEnableAdd, &chkEnableEdit, &chkEnableDel, &chkEnableRecall,
                                                     &chkEnableErase, &lblBind, &lblConnect, &cboConnect,
                                                     &lblDatabaseName, &txtDatabaseName, &cmdOpenDB, &lblRecordSource,
-                                                    &cboRecordSource})
+                                                    &cboRecordSource, &lblDataSource, &cboDataSource,
+                                                    &lblConnectString, &txtConnect})
         addWidget(*w);
 
     cboControlBar.onClick = [this] { edited(); };
@@ -88,6 +97,14 @@ PageTable::PageTable() : PropertyPage("Selected Control")
     cboRecordSource.onChange = [this] { edited(); };
     cboRecordSource.onClick = [this] { edited(); };
     cboRecordSource.onGotFocus = [this] { FillRecordSourceList(); };
+    cboDataSource.onClick = [this] {
+        if (!quiet())
+            chooseDataSource();
+    };
+    txtConnect.onChange = [this] {
+        if (!quiet())
+            connectStringEdited();
+    };
 }
 
 PageTable::~PageTable() = default;
@@ -134,6 +151,9 @@ void PageTable::SelectionChanged()
     chkEnableErase.setValue(t->EnableErase() ? CheckBox::Checked : CheckBox::Unchecked);
 
     showConnection(t->Connect());
+    loadDataSources(t->Connect());
+    txtConnect.setText(FormatRules::isOdbc(t->Connect()) ? t->Connect() : "");
+    txtConnect.setEnabled(FormatRules::isOdbc(t->Connect()));
     cboRecordSource.Clear();
     txtDatabaseName.setText(t->DatabaseName());
     cboRecordSource.setText(t->RecordSource());
@@ -141,9 +161,11 @@ void PageTable::SelectionChanged()
     setChanged(false);
 }
 
-void PageTable::showConnection(const std::string& connect)
+void PageTable::showConnection(const std::string& shown)
 {
     Quiet quiet(*this);
+    // The box shows a connect string without its password; txtConnect holds what was typed.
+    const std::string connect = FormatRules::withoutPassword(shown);
     // Entries beyond the fixed labels hold an ODBC connect string of an earlier load.
     while (cboConnect.ListCount() > kConnectionLabelCount)
         cboConnect.RemoveItem(cboConnect.ListCount() - 1);
@@ -165,7 +187,72 @@ void PageTable::chooseConnection()
 {
     setChanged(true);
     cboRecordSource.Clear();
+    {
+        Quiet quiet(*this);
+        const std::string c = cboConnect.Text();
+        txtConnect.setText(FormatRules::isOdbc(c) ? c : "");
+        txtConnect.setEnabled(FormatRules::isOdbc(c));
+        if (!FormatRules::isOdbc(c))
+            cboDataSource.setListIndex(-1);
+    }
     txtDatabaseName.setText("");
+}
+
+void PageTable::loadDataSources(const std::string& connect)
+{
+    Quiet quiet(*this);
+    cboDataSource.Clear();
+    for (const auto& source : odbc::dataSources())
+        cboDataSource.AddItem(source.name);
+    int index = -1;
+    for (int i = 0; i < cboDataSource.ListCount(); ++i)
+        if (FormatRules::isOdbc(connect) && FormatRules::dataSourceConnect(cboDataSource.List(i)) ==
+                                                FormatRules::withoutPassword(connect))
+            index = i;
+    cboDataSource.setListIndex(index);
+}
+
+void PageTable::chooseDataSource()
+{
+    const std::string name = cboDataSource.Text();
+    if (name.empty())
+        return;
+    const std::string connect = FormatRules::dataSourceConnect(name);
+    setChanged(true);
+    cboRecordSource.Clear();
+    {
+        Quiet quiet(*this);
+        showConnection(connect);
+        txtConnect.setText(connect);
+        txtConnect.setEnabled(true);
+    }
+    // The data source names the database; a file name of another connection means nothing.
+    txtDatabaseName.setText("");
+}
+
+void PageTable::connectStringEdited()
+{
+    setChanged(true);
+    sourcesLoaded_ = false;
+    const std::string typed = txtConnect.Text();
+    if (FormatRules::isOdbc(typed)) {
+        showConnection(typed);
+        loadDataSources(typed);
+    }
+}
+
+std::string PageTable::connection() const
+{
+    const std::string label = cboConnect.Text();
+    if (FormatRules::isOdbc(label) && !text::trim(txtConnect.Text()).empty())
+        return txtConnect.Text();
+    return label;
+}
+
+std::string PageTable::passwordNotSavedText()
+{
+    return "The password was left out of the connection that is saved with the form.\n\n"
+           "Keep it in the ODBC data source or in the database server's password file.";
 }
 
 std::pair<std::string, std::string> PageTable::dialogFilterAndTitle(const std::string& c)
@@ -239,7 +326,7 @@ void PageTable::fillRecordSourceList()
     if (sourcesLoaded_)
         return;
     sourcesLoaded_ = true;
-    const std::string connection = cboConnect.Text();
+    const std::string connection = this->connection();
     {
         // Putting the text back is no edit of the developer's.
         Quiet quiet(*this);
@@ -248,7 +335,8 @@ void PageTable::fillRecordSourceList()
         cboRecordSource.setText(source);
     }
     const std::string name = txtDatabaseName.Text();
-    if (name.empty())
+    // A server is named by the connect string; its database name may stay empty.
+    if (name.empty() && !FormatRules::namesServer(connection))
         return;
     Hourglass hourglass;
     std::shared_ptr<Database> db;
@@ -278,7 +366,7 @@ PageTable::Probe PageTable::ProbeRecordSource(const std::string& databaseName, c
                                               const std::string& recordSource)
 {
     Probe p;
-    if (text::trim(databaseName).empty())
+    if (text::trim(databaseName).empty() && !FormatRules::namesServer(connectionLabel))
         return p;
     try {
         p.database = DBEngine::OpenDatabase(databaseName, false, false, FormatRules::EngineConnect(connectionLabel));
@@ -301,16 +389,17 @@ PageTable::Probe PageTable::ProbeRecordSource(const std::string& databaseName, c
 void PageTable::RebuildTable()
 {
     using SM = StructureMaintenance;
-    const std::string c = cboConnect.Text();
+    const std::string c = connection();
     const std::string n = txtDatabaseName.Text();
     const std::string r = cboRecordSource.Text();
     if (text::trim(r).empty()) {
         box("Recordsource not defined. \nUse Form_Load event to define it in RUN-TIME", mb::Information);
         return;
     }
-    if (FormatRules::isOdbc(c))
+    // The bare "ODBC;" names no server: there is nothing to bring into line.
+    if (FormatRules::isOdbc(c) && !FormatRules::namesServer(c))
         return;
-    if (text::trim(n).empty()) {
+    if (text::trim(n).empty() && !FormatRules::isOdbc(c)) {
         box("Database not defined. \nUse Form_Load event to define it in RUN-TIME", mb::Information);
         return;
     }
@@ -348,13 +437,15 @@ void PageTable::RebuildTable()
     const Table& t = table();
     const std::string c0 = t.Connect(), n0 = t.DatabaseName(), r0 = t.RecordSource();
     Probe before = ProbeRecordSource(n0, c0, r0);
+    // The Table's Connect never holds a password; the typed one may.
+    const bool sameConnect = FormatRules::withoutPassword(c0) == FormatRules::withoutPassword(c);
     // Only a table can be renamed or moved; a query or statement of the old binding cannot.
     if ((before.status == ProbeNoDelField || before.status == ProbeComplete) &&
         SM::ItemExists(*before.database->TableDefs(), r0)) {
-        std::string question = std::string(c0 == c && SM::SameDatabaseFile(n0, n) ? "Rename" : "Move") + " table '" + r0 +
-                               "' (Yes) or create new";
-        if (c0 != c)
-            question += " in '" + c + "' database";
+        std::string question = std::string(sameConnect && SM::SameDatabaseFile(n0, n) ? "Rename" : "Move") + " table '" +
+                               r0 + "' (Yes) or create new";
+        if (!sameConnect)
+            question += " in '" + FormatRules::withoutPassword(c) + "' database";
         question += " (No)?";
         const int answer = box(question, mb::YesNoCancel | mb::Question);
         if (answer == mb::Cancel)
@@ -392,16 +483,25 @@ void PageTable::apply()
     t.setEnableErase(chkEnableErase.Value() == CheckBox::Checked);
     t.setEnableRecall(chkEnableRecall.Value() == CheckBox::Checked);
     RebuildTable();
-    t.setConnect(cboConnect.Text());
+    bool hadPassword = false;
+    const std::string connect = FormatRules::withoutPassword(connection(), &hadPassword);
+    t.setConnect(connect);
     // A file name typed relative names the file in the current folder (where RebuildTable just
     // looked): it is kept absolute, so that saving the form elsewhere still names that file
     // (the document makes it relative again when the file lies below its folder).
     std::string name = txtDatabaseName.Text();
-    if (!FormatRules::isOdbc(cboConnect.Text()) && !text::trim(name).empty() &&
+    if (!FormatRules::isOdbc(connect) && !text::trim(name).empty() &&
         std::filesystem::path(name).is_relative())
         name = std::filesystem::absolute(std::filesystem::path(name)).lexically_normal().string();
     t.setDatabaseName(name);
     t.setRecordSource(cboRecordSource.Text());
+    if (hadPassword) {
+        {
+            Quiet quiet(*this);
+            txtConnect.setText(connect);
+        }
+        box(passwordNotSavedText(), mb::Information);
+    }
 }
 
 } // namespace qvkm

@@ -7,6 +7,14 @@
 // the database into line with the binding (RebuildTable: create a missing database or table,
 // rename or move the table the Table used before, add a missing DEL field), then writes the
 // properties. Every message box of the page has no title of its own.
+//
+// For a database server the page lists the ODBC data sources the driver manager knows
+// (cboDataSource; choosing one makes the connect string "ODBC;DSN=<name>;") and takes a full
+// connect string typed into txtConnect. The structure work then runs on the server as on a
+// file. A password typed into the connect string is used while the page works but never
+// written into the Table (the form document would keep it in the clear): applying leaves it
+// out and says so; the server's password belongs in the data source or the server's own
+// password file.
 #include "quorvex/design/PropertyPage.h"
 #include "quorvex/engine/Database.h"
 #include "quorvex/base/Error.h"
@@ -77,7 +85,17 @@ public:
     CommandButton cmdOpenDB{"cmdOpenDB"};
     Label lblRecordSource{"lblRecordSource"};
     ComboBox cboRecordSource{"cboRecordSource"};
+    Label lblDataSource{"lblDataSource"};
+    ComboBox cboDataSource{"cboDataSource"};
+    Label lblConnectString{"lblConnectString"};
+    TextBox txtConnect{"txtConnect"};
     FileDialog dlgDBOpen{"dlgDBOpen"};
+
+    // The connection the page works with: the typed connect string for ODBC, else the
+    // chosen label.
+    std::string connection() const;
+    // The text of the box that says a password was left out of the Table's Connect.
+    static std::string passwordNotSavedText();
 
 private:
     Table& table() const;
@@ -88,6 +106,10 @@ private:
     // Selects the entry of that text in the connection box, adding it when it is not one (an
     // ODBC connect string), without the reactions of a developer's choice.
     void showConnection(const std::string& connect);
+    // Lists the data sources again and shows the connect string's one, if any.
+    void loadDataSources(const std::string& connect);
+    void chooseDataSource();
+    void connectStringEdited();
 
     bool sourcesLoaded_ = false;
 };

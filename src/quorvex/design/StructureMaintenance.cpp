@@ -1,5 +1,8 @@
 #include "quorvex/design/StructureMaintenance.h"
 
+#include "quorvex/design/FormatRules.h"
+
+#include "quorvex/engine/Catalog.h"
 #include "quorvex/engine/DBEngine.h"
 #include "quorvex/engine/FieldType.h"
 #include "quorvex/engine/SqlDialect.h"
@@ -69,15 +72,28 @@ std::shared_ptr<Database> StructureMaintenance::CreateAccessDatabase(const std::
 
 void StructureMaintenance::CreateTableWithDel(Database& db, const std::string& table)
 {
-    auto def = db.CreateTableDef(table);
+    (void)db.CreateTableDef(table); // proves the database open and the name valid
+    CreateTableWithDel(*db.TableDefs(), table);
+}
+
+void StructureMaintenance::CreateTableWithDel(TableDefs& defs, const std::string& table)
+{
+    SqlDialect::checkName(table, defs.catalog()->target());
+    auto def = TableDef::create(table);
     def->Fields()->Append(def->CreateField(DelFieldName, DelFieldType, DelFieldSize));
-    db.TableDefs()->Append(def);
+    defs.Append(def);
+    def->createNotNullIndex(DelFieldName);
 }
 
 bool StructureMaintenance::AddDelField(Database& db, const std::string& table)
 {
+    return AddDelField(*db.TableDefs(), table);
+}
+
+bool StructureMaintenance::AddDelField(TableDefs& defs, const std::string& table)
+{
     // The pages asked already ("Do you wish to add it now?").
-    return AlterField(db, table, "", DelFieldName, DelFieldType, DelFieldSize, false);
+    return AlterField(defs, table, "", DelFieldName, DelFieldType, DelFieldSize, false);
 }
 
 std::string StructureMaintenance::typeText(int type, int size)
@@ -102,10 +118,18 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database
                                                                         const std::string& oldName,
                                                                         const std::string& newName, int type, int size)
 {
+    return PlanFieldChange(*db.TableDefs(), table, oldName, newName, type, size);
+}
+
+StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(TableDefs& defs, const std::string& table,
+                                                                        const std::string& oldName,
+                                                                        const std::string& newName, int type, int size)
+{
     FieldChange plan;
+    Catalog& catalog = *defs.catalog();
     std::shared_ptr<TableDef> def;
     try {
-        def = db.TableDefs()->Item(table);
+        def = defs.Item(table);
     } catch (const Error& e) {
         if (e.number() != err::ItemNotFound)
             throw;
@@ -114,8 +138,8 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database
     }
     // The names go into SQL; refuse what could not stand there before any change.
     plan.table = def->Name();
-    SqlDialect::checkName(plan.table);
-    SqlDialect::checkName(newName);
+    SqlDialect::checkName(plan.table, catalog.target());
+    SqlDialect::checkName(newName, catalog.target());
     plan.newName = newName;
     plan.type = type;
     plan.size = size;
@@ -153,7 +177,7 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database
         if (other >= 0 && !text::equalsNoCase(fields->Item(other)->Name(), plan.field))
             raise(err::FieldDefinedTwice, fmt::format("The table '{}' has a field named '{}' already.", plan.table, newName));
     }
-    TableUse::checkNotInUse(db.Name(), plan.table);
+    catalog.checkNotInUse(plan.table);
 
     std::string what = fmt::format("Field {} of table {}: ", plan.field, plan.table);
     if (rename && !retype) {
@@ -167,17 +191,20 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database
     if (rename)
         what += fmt::format("renamed to {}, ", newName);
     what += typeText(field->Type(), field->Size()) + " -> " + typeText(type, size) +
-            "; the table will be rebuilt keeping its keys, indexes, triggers and views.";
+            (catalog.rebuildsToChangeType()
+                 ? "; the table will be rebuilt keeping its keys, indexes, triggers and views."
+                 : "; the database server changes the field in place, keeping the table's keys, indexes and views.");
     if (type == dbText) {
-        // Values longer than the new size are kept whole; say so before the developer agrees.
-        auto rs = db.OpenRecordset(fmt::format("SELECT Count(*) AS N FROM [{}] WHERE Length([{}]) > {}", plan.table,
-                                               plan.field, size),
-                                   dbOpenSnapshot);
-        const long longer = rs->Fields(0)->Value().toInt32();
-        rs->Close();
-        if (longer > 0)
+        // Say before the developer agrees what becomes of values longer than the new size:
+        // SQLite keeps them whole, a server refuses the change while there are any.
+        const auto longer = catalog.countLongerThan(plan.table, plan.field, size);
+        if (longer > 0 && catalog.keepsLongerTexts())
             what += fmt::format(" {} value{} longer than {} characters {} kept whole.", longer, longer == 1 ? "" : "s",
                                 size, longer == 1 ? "is" : "are");
+        else if (longer > 0)
+            what += fmt::format(" {} value{} longer than {} characters: the server refuses the change until {} "
+                                "shortened.",
+                                longer, longer == 1 ? " is" : "s are", size, longer == 1 ? "it is" : "they are");
     }
     plan.description = what;
     return plan;
@@ -185,14 +212,21 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(Database
 
 void StructureMaintenance::ApplyFieldChange(Database& db, const FieldChange& change)
 {
+    ApplyFieldChange(*db.TableDefs(), change);
+}
+
+void StructureMaintenance::ApplyFieldChange(TableDefs& defsRef, const FieldChange& change)
+{
     if (change.kind == FieldChange::None || change.kind == FieldChange::NotATable)
         return;
-    auto defs = db.TableDefs();
+    TableDefs* defs = &defsRef;
     try {
         auto def = defs->Item(change.table);
         switch (change.kind) {
         case FieldChange::Add:
             def->Fields()->Append(def->CreateField(change.newName, change.type, change.size));
+            if (text::equalsNoCase(change.newName, DelFieldName))
+                def->createNotNullIndex(change.newName);
             break;
         case FieldChange::Rename:
             def->Fields()->Item(change.field)->setName(change.newName);
@@ -225,7 +259,13 @@ std::string StructureMaintenance::confirmText(const FieldChange& change)
 bool StructureMaintenance::AlterField(Database& db, const std::string& table, const std::string& oldName,
                                       const std::string& newName, std::int16_t type, std::int16_t size, bool ask)
 {
-    const FieldChange plan = PlanFieldChange(db, table, oldName, newName, type, size);
+    return AlterField(*db.TableDefs(), table, oldName, newName, type, size, ask);
+}
+
+bool StructureMaintenance::AlterField(TableDefs& defs, const std::string& table, const std::string& oldName,
+                                      const std::string& newName, std::int16_t type, std::int16_t size, bool ask)
+{
+    const FieldChange plan = PlanFieldChange(defs, table, oldName, newName, type, size);
     if (plan.kind == FieldChange::NotATable) {
         ShowNotATable(table);
         return false;
@@ -234,7 +274,7 @@ bool StructureMaintenance::AlterField(Database& db, const std::string& table, co
         return false;
     if (ask && showBox(confirmText(plan), mb::YesNo | mb::Question) != mb::Yes)
         return false;
-    ApplyFieldChange(db, plan);
+    ApplyFieldChange(defs, plan);
     return true;
 }
 
@@ -243,8 +283,11 @@ void StructureMaintenance::MoveTable(Database& source, const std::string& from, 
 {
     SqlDialect::checkName(from);
     SqlDialect::checkName(to);
-    TableUse::checkNotInUse(source.Name(), from);
-    if (SameDatabaseFile(source.Name(), target.Name()) && source.Connect() == target.Connect()) {
+    source.TableDefs()->catalog()->checkNotInUse(from);
+    // One database: the same file, or the same server (a password typed for this session
+    // does not make it another one).
+    if (SameDatabaseFile(source.Name(), target.Name()) &&
+        FormatRules::withoutPassword(source.Connect()) == FormatRules::withoutPassword(target.Connect())) {
         // SQLite's rename: views, triggers and the foreign keys of other tables follow. A view
         // of the file that is broken already (it names a missing table) makes SQLite refuse
         // that; the table is then renamed in place all the same, keeping its keys, indexes

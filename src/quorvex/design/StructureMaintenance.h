@@ -6,11 +6,16 @@
 // state between calls.
 //
 // Every change keeps what the developer did not ask to change: a new field is added with
-// SQLite's ADD COLUMN, a new name given with RENAME COLUMN (views, triggers and indexes follow
-// it), and a new type or size made by rebuilding the table with the engine's TableRebuild,
-// which keeps the table's keys, constraints, indexes, triggers, views, rowids and the declared
-// types of its other fields, in one transaction. A change is asked for first, saying exactly
-// what will change.
+// ADD COLUMN, a new name given with RENAME COLUMN (views, triggers and indexes follow it), and
+// a new type or size made, on a SQLite file, by rebuilding the table with the engine's
+// TableRebuild, which keeps the table's keys, constraints, indexes, triggers, views, rowids
+// and the declared types of its other fields, in one transaction; on a database server by
+// the server's own ALTER COLUMN ... TYPE. A change is asked for first, saying exactly what will
+// change. All of it goes through the database's TableDefs (its Catalog), so that it works the
+// same on a SQLite file and on a server reached through ODBC.
+//
+// The field DEL gets an index over the rows where it is set (few: the marked ones), so that
+// asking whether a table has marked records is one seek, not a scan.
 #include "quorvex/engine/Database.h"
 #include "quorvex/base/Error.h"
 
@@ -56,11 +61,13 @@ public:
     // when its folder does not.
     static std::shared_ptr<Database> CreateAccessDatabase(const std::string& fileName);
 
-    // Creates the table with DEL (Text, size 1) as its only field.
+    // Creates the table with DEL (Text, size 1) as its only field, and DEL's index.
     static void CreateTableWithDel(Database& db, const std::string& table);
+    static void CreateTableWithDel(TableDefs& defs, const std::string& table);
 
-    // Adds the field DEL to the table (AlterField with no old name).
+    // Adds the field DEL to the table (AlterField with no old name), and DEL's index.
     static bool AddDelField(Database& db, const std::string& table);
+    static bool AddDelField(TableDefs& defs, const std::string& table);
 
     // What a field change will do, worked out before anything changes.
     struct FieldChange {
@@ -81,14 +88,20 @@ public:
     // a table that an open record set uses.
     static FieldChange PlanFieldChange(Database& db, const std::string& table, const std::string& oldName,
                                        const std::string& newName, int type, int size);
-    // Makes the planned change (nothing for None and NotATable).
+    static FieldChange PlanFieldChange(TableDefs& defs, const std::string& table, const std::string& oldName,
+                                       const std::string& newName, int type, int size);
+    // Makes the planned change (nothing for None and NotATable). A field DEL that is added
+    // gets its index.
     static void ApplyFieldChange(Database& db, const FieldChange& change);
+    static void ApplyFieldChange(TableDefs& defs, const FieldChange& change);
 
     // Plans the change; a table that is not a table (a stored query, or missing) shows the 2025
     // message; when something changes and `ask` is set, the developer is asked first with the
     // plan's description (No changes nothing). Returns true when the structure changed. Errors
     // of the change reach the caller with the table as it was.
     static bool AlterField(Database& db, const std::string& table, const std::string& oldName,
+                           const std::string& newName, std::int16_t type, std::int16_t size, bool ask = true);
+    static bool AlterField(TableDefs& defs, const std::string& table, const std::string& oldName,
                            const std::string& newName, std::int16_t type, std::int16_t size, bool ask = true);
     // The question AlterField asks.
     static std::string confirmText(const FieldChange& change);

@@ -1,25 +1,13 @@
 #include "quorvex/engine/TableDef.h"
 
+#include "quorvex/engine/Catalog.h"
 #include "quorvex/engine/SqlDialect.h"
-#include "quorvex/engine/SqliteConnection.h"
-#include "quorvex/engine/TableRebuild.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
 #include <fmt/format.h>
 
 namespace qvkm {
-
-namespace {
-
-std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
-
-std::string columnDefinition(const Field& f)
-{
-    return q(f.Name()) + " " + FieldType::declaredFor(f.Type(), f.Size()) + (f.Required() ? " NOT NULL" : "");
-}
-
-} // namespace
 
 TableDef::TableDef(std::string name) : name_(std::move(name)) {}
 
@@ -30,32 +18,30 @@ std::shared_ptr<TableDef> TableDef::create(std::string name)
     return t;
 }
 
-std::shared_ptr<TableDef> TableDef::stored(std::shared_ptr<SqliteConnection> c, std::string name)
+std::shared_ptr<TableDef> TableDef::stored(std::shared_ptr<Catalog> c, std::string name)
 {
     auto t = create(std::move(name));
-    t->conn_ = std::move(c);
+    t->catalog_ = std::move(c);
     t->reload();
     return t;
 }
 
-SqliteConnection& TableDef::connection() const
+Catalog& TableDef::catalog() const
 {
-    if (!conn_)
+    if (!catalog_)
         raise(err::InvalidOperation, "The table is not stored yet; append it to TableDefs first.");
-    return *conn_;
+    return *catalog_;
 }
 
 void TableDef::reload()
 {
+    auto columns = catalog().columns(name_);
     auto& items = fields_->items();
     items.clear();
-    auto s = connection().prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)");
-    s->bindAll({name_});
-    while (s->step()) {
-        const DeclaredType d = FieldType::fromDeclared(std::get<std::string>(s->column(1)));
-        auto f = std::make_shared<Field>(std::get<std::string>(s->column(0)), d.type, d.size);
-        f->setDeclared(d);
-        f->setRequired(s->columnInt64(2) != 0);
+    for (auto& c : columns) {
+        auto f = std::make_shared<Field>(c.name, c.type.type, c.type.size);
+        f->setDeclared(c.type);
+        f->setRequired(c.required);
         f->attachToTable(weak_from_this());
         items.push_back(std::move(f));
     }
@@ -65,40 +51,27 @@ void TableDef::setName(const std::string& name)
 {
     if (name == name_)
         return;
-    SqlDialect::checkName(name);
-    if (conn_) {
-        conn_->clearCache();
-        conn_->exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(name_), q(name)));
+    if (catalog_) {
+        SqlDialect::checkName(name, catalog_->target());
+        catalog_->renameTable(name_, name);
+    } else {
+        SqlDialect::checkName(name);
     }
     name_ = name;
 }
 
 void TableDef::takeNameOf(const std::string& name)
 {
-    SqlDialect::checkName(name);
-    auto& c = connection();
-    c.clearCache();
-    // The legacy rename neither checks nor rewrites the stored queries.
-    bool legacy = false;
-    {
-        auto s = c.prepare("PRAGMA legacy_alter_table");
-        legacy = s->step() && s->columnInt64(0) != 0;
-    }
-    c.exec("PRAGMA legacy_alter_table=ON");
-    try {
-        c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(name_), q(name)));
-    } catch (...) {
-        if (!legacy)
-            c.exec("PRAGMA legacy_alter_table=OFF");
-        throw;
-    }
-    if (!legacy)
-        c.exec("PRAGMA legacy_alter_table=OFF");
+    auto& c = catalog();
+    SqlDialect::checkName(name, c.target());
+    c.takeNameOf(name_, name);
     name_ = name;
 }
 
 std::int32_t TableDef::Attributes() const
 {
+    if (catalog_)
+        return catalog_->isSystemTable(name_) ? dbSystemObject : 0;
     return text::upper(name_).rfind("SQLITE_", 0) == 0 ? dbSystemObject : 0;
 }
 
@@ -114,49 +87,57 @@ std::shared_ptr<Field> TableDef::CreateField(const std::string& name, int type, 
     return std::make_shared<Field>(name, type, size);
 }
 
-void TableDef::storeIn(std::shared_ptr<SqliteConnection> c)
+void TableDef::storeIn(std::shared_ptr<Catalog> c)
 {
-    SqlDialect::checkName(name_);
-    if (conn_)
+    SqlDialect::checkName(name_, c->target());
+    if (catalog_)
         raise(err::AlreadyInCollection, fmt::format("The table '{}' is stored already.", name_));
     if (fields_->Count() == 0)
         raise(err::NoFieldsDefined, fmt::format("The table '{}' has no fields.", name_));
-    std::string sql = "CREATE TABLE " + q(name_) + " (";
-    for (int i = 0; i < fields_->Count(); ++i)
-        sql += (i ? ", " : "") + columnDefinition(*fields_->Item(i));
-    sql += ")";
-    c->exec(sql);
-    conn_ = std::move(c);
+    std::vector<CatalogColumn> columns;
+    for (int i = 0; i < fields_->Count(); ++i) {
+        const auto& f = *fields_->Item(i);
+        SqlDialect::checkName(f.Name(), c->target());
+        columns.push_back({f.Name(), f.declared(), f.Required()});
+    }
+    c->createTable(name_, columns);
+    catalog_ = std::move(c);
     for (auto& f : fields_->items())
         f->attachToTable(weak_from_this());
 }
 
 void TableDef::addColumn(const Field& f)
 {
-    connection().clearCache();
-    connection().exec("ALTER TABLE " + q(name_) + " ADD COLUMN " + columnDefinition(f));
+    auto& c = catalog();
+    SqlDialect::checkName(f.Name(), c.target());
+    c.addColumn(name_, {f.Name(), f.declared(), f.Required()});
 }
 
 void TableDef::renameColumn(const std::string& from, const std::string& to)
 {
-    connection().clearCache();
-    connection().exec(fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", q(name_), q(from), TableRebuild::nameForSql(to)));
+    auto& c = catalog();
+    SqlDialect::checkName(to, c.target());
+    if (const int other = fields_->indexOf(to); other >= 0 && !text::equalsNoCase(from, to))
+        raise(err::FieldDefinedTwice, fmt::format("The table '{}' has a field named '{}' already.", name_,
+                                                  fields_->Item(other)->Name()));
+    c.renameColumn(name_, from, to);
     if (const int i = fields_->indexOf(from); i >= 0)
         fields_->items()[static_cast<std::size_t>(i)]->renameStored(to);
 }
 
-void TableDef::dropColumn(const std::string& name)
-{
-    connection().clearCache();
-    connection().exec(fmt::format("ALTER TABLE {} DROP COLUMN {}", q(name_), q(name)));
-}
+void TableDef::dropColumn(const std::string& name) { catalog().dropColumn(name_, name); }
 
 void TableDef::changeColumn(const std::string& column, const std::string& newName, int type, int size)
 {
+    auto& c = catalog();
     if (!newName.empty())
-        SqlDialect::checkName(newName);
-    TableRebuild::changeColumn(connection(), name_, column, newName, FieldType::declaredFor(type, size));
+        SqlDialect::checkName(newName, c.target());
+    c.changeColumn(name_, column, newName, type, size);
     reload();
 }
+
+void TableDef::createNotNullIndex(const std::string& column) { catalog().createNotNullIndex(name_, column); }
+
+std::vector<std::string> TableDef::primaryKey() const { return catalog().primaryKey(name_); }
 
 } // namespace qvkm

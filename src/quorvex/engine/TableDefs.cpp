@@ -1,7 +1,7 @@
 #include "quorvex/engine/TableDefs.h"
 
 #include "quorvex/engine/SqlDialect.h"
-#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/Catalog.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
@@ -9,7 +9,13 @@
 
 namespace qvkm {
 
-TableDefs::TableDefs(std::shared_ptr<SqliteConnection> c) : conn_(std::move(c)) {}
+TableDefs::TableDefs(std::shared_ptr<qvkm::Catalog> catalog) : catalog_(std::move(catalog))
+{
+    if (!catalog_)
+        raise(err::ObjectNotSet, "No database catalog was given.");
+}
+
+TableDefs::TableDefs(std::shared_ptr<SqliteConnection> c) : TableDefs(std::make_shared<SqliteCatalog>(std::move(c))) {}
 
 void TableDefs::ensureLoaded()
 {
@@ -19,17 +25,10 @@ void TableDefs::ensureLoaded()
 
 void TableDefs::Refresh()
 {
-    std::vector<std::string> names;
-    {
-        auto s = conn_->prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
-        while (s->step())
-            names.push_back(std::get<std::string>(s->column(0)));
-    }
-    // sqlite_master lists itself nowhere; it is a table all the same.
-    names.insert(names.begin(), "sqlite_master");
+    const std::vector<std::string> names = catalog_->tableNames();
     std::vector<std::shared_ptr<TableDef>> items;
     for (auto& n : names)
-        items.push_back(TableDef::stored(conn_, n));
+        items.push_back(TableDef::stored(catalog_, n));
     items_ = std::move(items);
     loaded_ = true;
 }
@@ -51,13 +50,17 @@ std::shared_ptr<TableDef> TableDefs::Item(int index)
 std::shared_ptr<TableDef> TableDefs::Item(const std::string& name)
 {
     ensureLoaded();
+    // A server may hold names that differ only in case: the exact spelling wins.
+    for (auto& t : items_)
+        if (t->Name() == name)
+            return t;
     for (auto& t : items_)
         if (text::equalsNoCase(t->Name(), name))
             return t;
     // A table created by a statement since the last refresh is found all the same.
     std::string stored;
-    if (conn_->tableExists(name, &stored)) {
-        items_.push_back(TableDef::stored(conn_, stored));
+    if (catalog_->tableExists(name, &stored)) {
+        items_.push_back(TableDef::stored(catalog_, stored));
         return items_.back();
     }
     raise(err::ItemNotFound, fmt::format("There is no table named '{}' in this database.", name));
@@ -68,9 +71,9 @@ void TableDefs::Append(const std::shared_ptr<TableDef>& table)
     if (!table)
         raise(err::ObjectNotSet, "No table definition was given to append.");
     ensureLoaded();
-    if (conn_->tableExists(table->Name()) || conn_->viewExists(table->Name()))
+    if (catalog_->nameTaken(table->Name()))
         raise(err::ObjectExists, fmt::format("A table or query named '{}' exists already.", table->Name()));
-    table->storeIn(conn_);
+    table->storeIn(catalog_);
     items_.push_back(table);
 }
 
@@ -78,11 +81,10 @@ void TableDefs::Delete(const std::string& name)
 {
     ensureLoaded();
     std::string stored;
-    if (!conn_->tableExists(name, &stored))
+    if (!catalog_->tableExists(name, &stored))
         raise(err::ItemNotFound, fmt::format("There is no table named '{}' in this database.", name));
-    conn_->clearCache();
-    conn_->exec("DROP TABLE " + SqlDialect::quoteIdentifier(stored));
-    std::erase_if(items_, [&](const auto& t) { return text::equalsNoCase(t->Name(), name); });
+    catalog_->dropTable(stored);
+    std::erase_if(items_, [&](const auto& t) { return t->Name() == stored; });
 }
 
 } // namespace qvkm

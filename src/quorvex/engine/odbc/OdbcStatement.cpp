@@ -378,6 +378,54 @@ void Statement::primaryKeys(const std::string& table)
     describe();
 }
 
+void Statement::tables(const std::string& schema)
+{
+    conn_.checkUsable();
+    closeCursor();
+    prepared_ = false;
+    sql_.clear();
+    std::u16string s = toUtf16(schema), all = toUtf16("%"), types = toUtf16("TABLE,VIEW");
+    if (!SQL_SUCCEEDED(SQLTablesW(stmt_, nullptr, 0, schema.empty() ? nullptr : reinterpret_cast<SQLWCHAR*>(s.data()),
+                                  static_cast<SQLSMALLINT>(schema.empty() ? 0 : s.size()),
+                                  reinterpret_cast<SQLWCHAR*>(all.data()), static_cast<SQLSMALLINT>(all.size()),
+                                  reinterpret_cast<SQLWCHAR*>(types.data()), static_cast<SQLSMALLINT>(types.size()))))
+        fail("listing the tables");
+    open_ = true;
+    describe();
+}
+
+void Statement::columnsOf(const std::string& schema, const std::string& table)
+{
+    conn_.checkUsable();
+    closeCursor();
+    prepared_ = false;
+    sql_.clear();
+    // The table and schema arguments are search patterns: '_' and '%' in a name must be
+    // escaped with the driver's escape character, or "a_b" would also list "axb".
+    SQLWCHAR esc[8] = {};
+    SQLSMALLINT escLen = 0;
+    std::string escape = "\\";
+    if (SQL_SUCCEEDED(SQLGetInfoW(conn_.handle(), SQL_SEARCH_PATTERN_ESCAPE, esc, sizeof esc, &escLen)))
+        escape = toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(esc),
+                                            std::min<std::size_t>(static_cast<std::size_t>(escLen) / sizeof(SQLWCHAR), 7)));
+    auto pattern = [&](const std::string& name) {
+        std::string out;
+        for (char ch : name) {
+            if (!escape.empty() && (ch == '_' || ch == '%' || escape.find(ch) != std::string::npos))
+                out += escape;
+            out += ch;
+        }
+        return toUtf16(out);
+    };
+    std::u16string s = pattern(schema), t = pattern(table);
+    if (!SQL_SUCCEEDED(SQLColumnsW(stmt_, nullptr, 0, schema.empty() ? nullptr : reinterpret_cast<SQLWCHAR*>(s.data()),
+                                   static_cast<SQLSMALLINT>(schema.empty() ? 0 : s.size()),
+                                   reinterpret_cast<SQLWCHAR*>(t.data()), static_cast<SQLSMALLINT>(t.size()), nullptr, 0)))
+        fail(fmt::format("reading the columns of '{}'", table));
+    open_ = true;
+    describe();
+}
+
 void Statement::describe()
 {
     columns_.clear();

@@ -49,6 +49,14 @@ public:
     // The catalog's primary key of a table, as a result: COLUMN_NAME is column 3 and KEY_SEQ
     // column 4 (0-based), as ODBC's SQLPrimaryKeys defines them.
     void primaryKeys(const std::string& table);
+    // The catalog's tables and views of a schema ("" for the driver's default), as a result
+    // of SQLTables: TABLE_NAME is column 2, TABLE_TYPE column 3 (0-based).
+    void tables(const std::string& schema);
+    // The catalog's columns of one table (its exact stored name), as a result of SQLColumns:
+    // COLUMN_NAME 3, DATA_TYPE 4, TYPE_NAME 5, COLUMN_SIZE 6, DECIMAL_DIGITS 8, NULLABLE 10,
+    // ORDINAL_POSITION 16 (0-based). Characters the catalog would read as wildcards in the
+    // name are escaped.
+    void columnsOf(const std::string& schema, const std::string& table);
 
     // The result's columns, described after an execute.
     const std::vector<Column>& columns() const { return columns_; }
