@@ -7,6 +7,7 @@
 
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/base/Text.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -221,7 +222,8 @@ std::string canonical(const SqlValue& v)
 enum class OnSqlite {
     Same,    // the file engine has the function: both give the same value
     Unknown, // the file engine answers 3085
-    Other,   // the file engine has a function of that name that means something else
+    Other,   // the file engine has a namesake that means something else, or a keyword of that
+             // name (LEFT, RIGHT), or takes other arguments (instr of two)
 };
 
 struct Eval {
@@ -232,9 +234,9 @@ struct Eval {
 };
 
 const Eval evals[] = {
-    {"Left([T], 2)", "'Gr'", "Null"},
+    {"Left([T], 2)", "'Gr'", "Null", OnSqlite::Other},
     {"Left$(T, 3)", "'Grö'", "Null"},
-    {"Right(T, 2)", "'ße'", "Null"},
+    {"Right(T, 2)", "'ße'", "Null", OnSqlite::Other},
     {"Mid(T, 3)", "'öße'", "Null"},
     {"Mid$(T, 3, 2)", "'öß'", "Null"},
     {"Mid(T, 10)", "''", "Null"},
@@ -248,10 +250,10 @@ const Eval evals[] = {
     {"Trim('xxaxx', 'x')", "'a'", "'a'", OnSqlite::Same},
     {"InStr(T, 'ß')", "4", "Null", OnSqlite::Same},
     {"InStr(T, 'z')", "0", "Null", OnSqlite::Same},
-    {"InStr(4, T, 'e')", "5", "Null"},
-    {"InStr(4, 'abcabc', 'c')", "6", "6"},
-    {"InStr(4, 'abcabc', 'a')", "4", "4"},
-    {"InStr(5, 'abcabc', 'a')", "0", "0"},
+    {"InStr(4, T, 'e')", "5", "Null", OnSqlite::Other},
+    {"InStr(4, 'abcabc', 'c')", "6", "6", OnSqlite::Other},
+    {"InStr(4, 'abcabc', 'a')", "4", "4", OnSqlite::Other},
+    {"InStr(5, 'abcabc', 'a')", "0", "0", OnSqlite::Other},
     {"Nz(T, 'none')", "'Größe'", "'none'"},
     {"Nz(N, 0)", "-2.5", "0"},
     {"IfNull(T, 'none')", "'Größe'", "'none'", OnSqlite::Same},

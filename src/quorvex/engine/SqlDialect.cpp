@@ -345,13 +345,20 @@ private:
         if (i == 0)
             return true;
         const Token& p = t_[i - 1];
-        if (isWord(p, "AS") || p.kind == Tok::Name)
+        if (isWord(p, "AS") || p.kind == Tok::Name || tableFollows(p))
             return false;
         if (inline_ && p.kind == Tok::Word)
             for (const char* w : {"DEFAULT", "CHECK", "AND", "OR", "NOT", "THEN", "ELSE", "WHEN", "SELECT", "WHERE"})
                 if (isWord(p, w))
                     return true;
         return !(inline_ && p.kind == Tok::Word);
+    }
+
+    // A word after these is a table even when "(" follows it: CREATE TABLE T (...), INSERT
+    // INTO T (...), REFERENCES T (...), CREATE INDEX i ON T (...).
+    bool tableFollows(const Token& p) const
+    {
+        return isWord(p, "TABLE") || isWord(p, "INTO") || isWord(p, "REFERENCES") || (inline_ && isWord(p, "ON"));
     }
 
     // What a name at i stands for: a table after FROM, JOIN, INTO, UPDATE, TABLE (and after a
@@ -521,7 +528,7 @@ private:
         const Token& k = t_[i];
         switch (k.kind) {
         case Tok::Word: {
-            const bool call = next && isOp(*next, "(");
+            const bool call = next && isOp(*next, "(") && !(prev && tableFollows(*prev));
             const bool qualified = (prev && isOp(*prev, ".")) || (next && isOp(*next, "."));
             if ((isWord(k, "True") || isWord(k, "False")) && !call && !qualified) {
                 out.sql += isWord(k, "True") ? "TRUE" : "FALSE";

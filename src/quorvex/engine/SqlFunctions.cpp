@@ -98,26 +98,26 @@ SqlText datePart(std::string_view fn, const std::vector<Argument>& a)
     const std::string i = interval(fn, a[0]);
     std::string p;
     if (i == "yyyy")
-        p = "CAST(EXTRACT(YEAR FROM D) AS INTEGER)";
+        p = "CAST(EXTRACT(YEAR FROM @D) AS INTEGER)";
     else if (i == "q")
-        p = "CAST(EXTRACT(QUARTER FROM D) AS INTEGER)";
+        p = "CAST(EXTRACT(QUARTER FROM @D) AS INTEGER)";
     else if (i == "m")
-        p = "CAST(EXTRACT(MONTH FROM D) AS INTEGER)";
+        p = "CAST(EXTRACT(MONTH FROM @D) AS INTEGER)";
     else if (i == "y")
-        p = "CAST(EXTRACT(DOY FROM D) AS INTEGER)";
+        p = "CAST(EXTRACT(DOY FROM @D) AS INTEGER)";
     else if (i == "d")
-        p = "CAST(EXTRACT(DAY FROM D) AS INTEGER)";
+        p = "CAST(EXTRACT(DAY FROM @D) AS INTEGER)";
     else if (i == "w") // 1 = Sunday
-        p = "(CAST(EXTRACT(DOW FROM D) AS INTEGER) + 1)";
+        p = "(CAST(EXTRACT(DOW FROM @D) AS INTEGER) + 1)";
     else if (i == "ww") // weeks begin on Sunday; the week holding January 1 is week 1
-        p = "CAST(floor((EXTRACT(DOY FROM D) - 1 + EXTRACT(DOW FROM date_trunc('year', D))) / 7) + 1 AS INTEGER)";
+        p = "CAST(floor((EXTRACT(DOY FROM @D) - 1 + EXTRACT(DOW FROM date_trunc('year', @D))) / 7) + 1 AS INTEGER)";
     else if (i == "h")
-        p = "CAST(EXTRACT(HOUR FROM D) AS INTEGER)";
+        p = "CAST(EXTRACT(HOUR FROM @D) AS INTEGER)";
     else if (i == "n")
-        p = "CAST(EXTRACT(MINUTE FROM D) AS INTEGER)";
+        p = "CAST(EXTRACT(MINUTE FROM @D) AS INTEGER)";
     else
-        p = "CAST(floor(EXTRACT(SECOND FROM D)) AS INTEGER)";
-    return form(replaceAll(p, "D", D), a);
+        p = "CAST(floor(EXTRACT(SECOND FROM @D)) AS INTEGER)";
+    return form(replaceAll(p, "@D", D), a);
 }
 
 // DateDiff counts the boundaries crossed between the two dates (midnights for "d", the first
@@ -127,36 +127,36 @@ SqlText dateDiff(std::string_view fn, const std::vector<Argument>& a)
     const std::string i = interval(fn, a[0]);
     std::string p;
     const auto byFields = [](int per, const char* small) {
-        return fmt::format("CAST((EXTRACT(YEAR FROM D2) * {1} + EXTRACT({0} FROM D2)) - "
-                           "(EXTRACT(YEAR FROM D1) * {1} + EXTRACT({0} FROM D1)) AS INTEGER)",
+        return fmt::format("CAST((EXTRACT(YEAR FROM @2) * {1} + EXTRACT({0} FROM @2)) - "
+                           "(EXTRACT(YEAR FROM @1) * {1} + EXTRACT({0} FROM @1)) AS INTEGER)",
                            small, per);
     };
     const auto byTrunc = [](const char* unit, int seconds) {
-        return fmt::format("CAST((EXTRACT(EPOCH FROM date_trunc('{0}', D2)) - EXTRACT(EPOCH FROM "
-                           "date_trunc('{0}', D1))) / {1} AS INTEGER)",
+        return fmt::format("CAST((EXTRACT(EPOCH FROM date_trunc('{0}', @2)) - EXTRACT(EPOCH FROM "
+                           "date_trunc('{0}', @1))) / {1} AS INTEGER)",
                            unit, seconds);
     };
     if (i == "yyyy")
-        p = "CAST(EXTRACT(YEAR FROM D2) - EXTRACT(YEAR FROM D1) AS INTEGER)";
+        p = "CAST(EXTRACT(YEAR FROM @2) - EXTRACT(YEAR FROM @1) AS INTEGER)";
     else if (i == "q")
         p = byFields(4, "QUARTER");
     else if (i == "m")
         p = byFields(12, "MONTH");
     else if (i == "d" || i == "y")
-        p = "(CAST(D2 AS DATE) - CAST(D1 AS DATE))";
+        p = "(CAST(@2 AS DATE) - CAST(@1 AS DATE))";
     else if (i == "w") // integer division truncates toward zero, as Fix does
-        p = "((CAST(D2 AS DATE) - CAST(D1 AS DATE)) / 7)";
+        p = "((CAST(@2 AS DATE) - CAST(@1 AS DATE)) / 7)";
     else if (i == "ww")
-        p = "((CAST(date_trunc('week', D2 + INTERVAL '1 day') AS DATE) - "
-            "CAST(date_trunc('week', D1 + INTERVAL '1 day') AS DATE)) / 7)";
+        p = "((CAST(date_trunc('week', @2 + INTERVAL '1 day') AS DATE) - "
+            "CAST(date_trunc('week', @1 + INTERVAL '1 day') AS DATE)) / 7)";
     else if (i == "h")
         p = byTrunc("hour", 3600);
     else if (i == "n")
         p = byTrunc("minute", 60);
     else
         p = byTrunc("second", 1);
-    p = replaceAll(std::move(p), "D1", "CAST({1} AS TIMESTAMP)");
-    p = replaceAll(std::move(p), "D2", "CAST({2} AS TIMESTAMP)");
+    p = replaceAll(std::move(p), "@1", "CAST({1} AS TIMESTAMP)");
+    p = replaceAll(std::move(p), "@2", "CAST({2} AS TIMESTAMP)");
     return form(p, a);
 }
 
@@ -366,19 +366,19 @@ std::optional<SqlText> postgres(std::string_view written, const std::vector<Argu
         return call(2, 2, "COALESCE({0}, {1})");
     if (name == "iif")
         return call(3, 3, "(CASE WHEN {0} THEN {1} ELSE {2} END)");
-    if (name == "isnull")
-        return call(1, 1, "({0} IS NULL)");
+    if (name == "isnull") // a bare bound value has no type the server could test
+        return call(1, 1, a.size() == 1 && a[0].literal ? "(CAST({0} AS TEXT) IS NULL)" : "({0} IS NULL)");
     if (name == "val") {
         arity(written, a, 1, 1);
         // The leading number after dropping blanks, tabs and line feeds; 0 when there is none.
         const auto args = with(a, {constant(" \t\n", inlineLiterals),
                                    constant("^[+-]?(?:[0-9]+[.]?[0-9]*|[.][0-9]+)(?:[eE][+-]?[0-9]+)?", inlineLiterals)});
-        return form("(CASE WHEN {0} IS NULL THEN NULL ELSE COALESCE(CAST(substring(translate(CAST({0} AS TEXT), "
+        return form("(CASE WHEN CAST({0} AS TEXT) IS NULL THEN NULL ELSE COALESCE(CAST(substring(translate(CAST({0} AS TEXT), "
                     "{1}, '') FROM {2}) AS DOUBLE PRECISION), 0) END)",
                     args);
     }
     if (name == "str") // a blank where the sign of a positive number would be
-        return call(1, 1, "(CASE WHEN {0} >= 0 THEN ' ' ELSE '' END || CAST(trim_scale(CAST({0} AS NUMERIC)) AS TEXT))");
+        return call(1, 1, "(CASE WHEN CAST({0} AS NUMERIC) >= 0 THEN ' ' ELSE '' END || CAST(trim_scale(CAST({0} AS NUMERIC)) AS TEXT))");
     if (name == "cstr")
         return call(1, 1, "CAST({0} AS TEXT)");
     // Through DOUBLE PRECISION, which the server rounds to even when made whole, as CLng and
