@@ -107,6 +107,14 @@ TEST(PostgresFunctions, AreWrittenAsTheServersWithTheirValuesInOrder)
               "substr(CAST(\"Name\" AS TEXT), CAST(2 AS INTEGER))");
     EXPECT_EQ(pg("CREATE TABLE T ([When] DATETIME DEFAULT Now(), [Code] CHAR(4))").sql,
               "CREATE TABLE \"T\" (\"When\" TIMESTAMP DEFAULT LOCALTIMESTAMP(0), \"Code\" CHAR(4))");
+    // A table followed by its column list is a name, not a call, even one spelled like a function.
+    EXPECT_EQ(pg("INSERT INTO Format (a) VALUES (Len('x'))").sql,
+              "INSERT INTO \"Format\" (\"a\") VALUES (length(CAST(? AS TEXT)))");
+    // Calls the translation leaves alone are not translated apart first: deep nesting stays cheap.
+    std::string nested = "x";
+    for (int i = 0; i < 60; ++i)
+        nested = "f(" + nested + ")";
+    EXPECT_EQ(SqlDialect::expression(nested, SqlTarget::PostgreSql).sql.size(), nested.size() + 2);
 }
 
 TEST(PostgresFunctions, WithoutASoundFormAreRefusedAsUnknownFunctions)

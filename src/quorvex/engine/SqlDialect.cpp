@@ -300,7 +300,7 @@ private:
     std::size_t call(SqlText& out, std::size_t i, std::size_t e)
     {
         const Token& k = t_[i];
-        if (k.kind != Tok::Word || i + 1 >= e || !isOp(t_[i + 1], "(") || !callable(i)) {
+        if (k.kind != Tok::Word || i + 1 >= e || !isOp(t_[i + 1], "(") || !callable(i) || !sqlfn::handles(k.text)) {
             one(out, i);
             return i;
         }
@@ -322,7 +322,6 @@ private:
                 range(a.sql, b, j);
                 if (j == b + 1 && t_[b].kind == Tok::String)
                     a.literal = t_[b].text;
-                a.number = j == b + 1 && t_[b].kind == Tok::Number;
                 args.push_back(std::move(a));
                 b = j + 1;
             }

@@ -308,8 +308,28 @@ SqlText format(std::string_view fn, const std::vector<Argument>& a, bool inlineL
 
 } // namespace
 
+bool handles(std::string_view written)
+{
+    static const char* names[] = {
+        "left", "right", "mid", "len", "lcase", "ucase", "trim", "ltrim", "rtrim", "space", "instr", "nz",
+        "ifnull", "iif", "isnull", "val", "str", "cstr", "clng", "cint", "cdbl", "csng", "ccur", "cbool", "cdate",
+        "cvdate", "datevalue", "year", "month", "day", "hour", "minute", "second", "weekday", "date", "now", "time",
+        "dateadd", "datediff", "datepart", "format", "int", "fix", "round", "sgn", "asc", "ascw", "unicode", "chr",
+        "chrw", "char", "typeof", "random", "randomblob", "strftime", "julianday", "datetime", "unixepoch",
+        "printf", "total", "group_concat", "hex", "zeroblob", "likelihood", "glob"};
+    std::string name = lower(written);
+    if (name.size() > 1 && name.back() == '$')
+        name.pop_back();
+    for (const char* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
 std::optional<SqlText> postgres(std::string_view written, const std::vector<Argument>& a, bool inlineLiterals)
 {
+    if (!handles(written))
+        return std::nullopt;
     std::string name = lower(written);
     if (name.size() > 1 && name.back() == '$') // Left$, Mid$, Chr$ ...: the text-only forms
         name.pop_back();

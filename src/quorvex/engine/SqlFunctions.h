@@ -27,8 +27,11 @@ namespace qvkm::sqlfn {
 struct Argument {
     SqlText sql;                        // translated, without leading blanks
     std::optional<std::string> literal; // the text when the argument is one quoted constant
-    bool number = false;                // one number written as a constant
 };
+
+// Whether postgres() rewrites or refuses calls of this name (any case, with or without $);
+// other calls are left as written, and their arguments need not be translated apart.
+bool handles(std::string_view name);
 
 // The call name(args) for PostgreSQL, or nullopt when the call is to stay as written.
 // inlineLiterals: a definition (no parameters), so constants the form adds are written as
