@@ -1,6 +1,7 @@
 #include "quorvex/engine/SqlDialect.h"
 
 #include "quorvex/engine/FieldType.h"
+#include "quorvex/engine/SqlFunctions.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 #include "quorvex/base/Variant.h"
@@ -201,17 +202,34 @@ public:
     // truth: a plain field compared with True or False is compared by truth (see truthTest);
     // off where "=" assigns (UPDATE ... SET).
     Emitter(const std::vector<Token>& t, bool inlineLiterals, bool truth = true,
-            SqlTarget target = SqlTarget::Sqlite)
+            SqlTarget target = SqlTarget::Sqlite, const NameResolver* resolve = nullptr)
         : t_(t), inline_(inlineLiterals), truth_(truth && !inlineLiterals && target == SqlTarget::Sqlite),
-          pg_(target == SqlTarget::PostgreSql)
+          pg_(target == SqlTarget::PostgreSql), resolve_(pg_ && resolve && *resolve ? resolve : nullptr)
     {
+        if (resolve_)
+            table_ = statementTable();
     }
 
     void range(SqlText& out, std::size_t b, std::size_t e)
     {
-        for (std::size_t i = b; i < e; ++i)
-            i += truthTest(out, i, e);
+        for (std::size_t i = b; i < e; ++i) {
+            if (pg_)
+                i = call(out, i, e);
+            else
+                i += truthTest(out, i, e);
+        }
     }
+
+    // The catalog's spelling of a name (PostgreSQL only; as written without a resolver or
+    // when the resolver does not know it).
+    std::string resolved(const std::string& written, NameRole role, std::string_view table = {}) const
+    {
+        if (!resolve_)
+            return written;
+        auto stored = (*resolve_)(NameLookup{written, role, role == NameRole::Field ? table : std::string_view()});
+        return stored ? *stored : written;
+    }
+    const std::string& table() const { return table_; }
 
 private:
     static bool isBooleanWord(const Token& t)
@@ -277,6 +295,140 @@ private:
                (i >= 2 && isComparison(t_[i - 1]) && plainName(i - 2));
     }
 
+    // PostgreSQL: a desktop function call written as the server's (see SqlFunctions.h); returns
+    // the index of its closing parenthesis. Anything else is emitted as one token.
+    std::size_t call(SqlText& out, std::size_t i, std::size_t e)
+    {
+        const Token& k = t_[i];
+        if (k.kind != Tok::Word || i + 1 >= e || !isOp(t_[i + 1], "(") || !callable(i) || !sqlfn::handles(k.text)) {
+            one(out, i);
+            return i;
+        }
+        const int inner = t_[i + 1].depth + 1;
+        std::size_t close = i + 2;
+        while (close < e && !(isOp(t_[close], ")") && t_[close].depth == inner - 1))
+            ++close;
+        if (close >= e) {
+            one(out, i);
+            return i;
+        }
+        std::vector<sqlfn::Argument> args;
+        if (close > i + 2) {
+            std::size_t b = i + 2;
+            for (std::size_t j = i + 2; j <= close; ++j) {
+                if (j < close && !(isOp(t_[j], ",") && t_[j].depth == inner))
+                    continue;
+                sqlfn::Argument a;
+                range(a.sql, b, j);
+                if (j == b + 1 && t_[b].kind == Tok::String)
+                    a.literal = t_[b].text;
+                args.push_back(std::move(a));
+                b = j + 1;
+            }
+        }
+        auto written = sqlfn::postgres(k.text, args, inline_);
+        if (!written) {
+            one(out, i);
+            return i;
+        }
+        if (k.space && !out.sql.empty() && out.sql.back() != ' ')
+            out.sql += ' ';
+        out.append(*written);
+        return close;
+    }
+
+    // A word followed by "(" is a call unless it is a type: CAST(x AS CHAR(10)), or a column's
+    // type in a definition ([Code] CHAR(10)).
+    bool callable(std::size_t i) const
+    {
+        if (i == 0)
+            return true;
+        const Token& p = t_[i - 1];
+        if (isWord(p, "AS") || p.kind == Tok::Name || tableFollows(p))
+            return false;
+        if (inline_ && p.kind == Tok::Word)
+            for (const char* w : {"DEFAULT", "CHECK", "AND", "OR", "NOT", "THEN", "ELSE", "WHEN", "SELECT", "WHERE"})
+                if (isWord(p, w))
+                    return true;
+        return !(inline_ && p.kind == Tok::Word);
+    }
+
+    // A word after these is a table even when "(" follows it: CREATE TABLE T (...), INSERT
+    // INTO T (...), REFERENCES T (...), CREATE INDEX i ON T (...).
+    bool tableFollows(const Token& p) const
+    {
+        return isWord(p, "TABLE") || isWord(p, "INTO") || isWord(p, "REFERENCES") || (inline_ && isWord(p, "ON"));
+    }
+
+    // What a name at i stands for: a table after FROM, JOIN, INTO, UPDATE, TABLE (and after a
+    // comma in a FROM list) or before a ".", otherwise a field. Names that are being defined
+    // (an alias after AS, the new name after TO) are not looked up.
+    std::optional<NameRole> roleOf(std::size_t i) const
+    {
+        const Token* prev = i > 0 ? &t_[i - 1] : nullptr;
+        if (prev && (isWord(*prev, "AS") || isWord(*prev, "TO")))
+            return std::nullopt;
+        if (i + 1 < t_.size() && isOp(t_[i + 1], "."))
+            return NameRole::Table;
+        if (prev && (isWord(*prev, "FROM") || isWord(*prev, "JOIN") || isWord(*prev, "INTO") ||
+                     isWord(*prev, "UPDATE") || isWord(*prev, "TABLE")))
+            return NameRole::Table;
+        if (prev && isOp(*prev, ",")) {
+            for (std::size_t j = i - 1; j-- > 0;) {
+                if (t_[j].depth != t_[i].depth)
+                    continue;
+                if (isWord(t_[j], "FROM"))
+                    return NameRole::Table;
+                if (isWord(t_[j], "SELECT") || isWord(t_[j], "WHERE") || isWord(t_[j], "ON") || isWord(t_[j], "SET") ||
+                    isWord(t_[j], "BY") || isWord(t_[j], "VALUES"))
+                    break;
+            }
+        }
+        return NameRole::Field;
+    }
+
+    // The first table the statement names: the context fields are looked up in.
+    std::string statementTable() const
+    {
+        for (std::size_t i = 0; i + 1 < t_.size(); ++i)
+            if (t_[i].depth == 0 && isNameLike(t_[i + 1]) &&
+                (isWord(t_[i], "FROM") || isWord(t_[i], "UPDATE") || isWord(t_[i], "INTO") || isWord(t_[i], "TABLE")))
+                return resolved(t_[i + 1].text, NameRole::Table);
+        return {};
+    }
+
+    // The table a qualifier stands for: a table, or an alias given to one in the statement
+    // (FROM Orders AS o, FROM Orders o).
+    std::string qualifierTable(const std::string& q) const
+    {
+        if (auto stored = (*resolve_)(NameLookup{q, NameRole::Table, {}}))
+            return *stored;
+        for (std::size_t j = 1; j < t_.size(); ++j) {
+            if (!isNameLike(t_[j]) || !text::equalsNoCase(t_[j].text, q) || (j + 1 < t_.size() && isOp(t_[j + 1], ".")))
+                continue;
+            std::size_t k = j - 1;
+            if (isWord(t_[k], "AS") && k > 0)
+                --k;
+            if (k < j && isNameLike(t_[k]) && roleOf(k) == NameRole::Table)
+                return resolved(t_[k].text, NameRole::Table);
+        }
+        return q;
+    }
+
+    // A name written for the server: in double quotes, in the catalog's spelling.
+    std::string serverName(std::size_t i) const
+    {
+        const Token& k = t_[i];
+        SqlDialect::checkName(k.text, SqlTarget::PostgreSql);
+        const auto role = resolve_ ? roleOf(i) : std::nullopt;
+        if (!role)
+            return SqlDialect::quoteIdentifier(k.text);
+        std::string table = table_;
+        if (*role == NameRole::Field && i >= 2 && isOp(t_[i - 1], ".") && isNameLike(t_[i - 2]))
+            table = qualifierTable(t_[i - 2].text);
+        return SqlDialect::quoteIdentifier(resolved(k.text, *role, table));
+    }
+
     void one(SqlText& out, std::size_t i)
     {
         const Token& k = t_[i];
@@ -285,7 +437,7 @@ private:
         const Token* prev = i > 0 ? &t_[i - 1] : nullptr;
         const Token* next = i + 1 < t_.size() ? &t_[i + 1] : nullptr;
         if (pg_) {
-            onePostgres(out, k, prev, next);
+            onePostgres(out, i, prev, next);
             return;
         }
         switch (k.kind) {
@@ -370,11 +522,12 @@ private:
     // word is a name unless it is a keyword, a function (a "(" follows) or a type after AS
     // (CAST). Dates are cast from bound ISO texts; numbers stay as written (the server reads
     // them as exact decimals); True and False are its own TRUE and FALSE.
-    void onePostgres(SqlText& out, const Token& k, const Token* prev, const Token* next)
+    void onePostgres(SqlText& out, std::size_t i, const Token* prev, const Token* next)
     {
+        const Token& k = t_[i];
         switch (k.kind) {
         case Tok::Word: {
-            const bool call = next && isOp(*next, "(");
+            const bool call = next && isOp(*next, "(") && !(prev && tableFollows(*prev));
             const bool qualified = (prev && isOp(*prev, ".")) || (next && isOp(*next, "."));
             if ((isWord(k, "True") || isWord(k, "False")) && !call && !qualified) {
                 out.sql += isWord(k, "True") ? "TRUE" : "FALSE";
@@ -385,14 +538,12 @@ private:
             } else if (call || (!qualified && !(prev && isWord(*prev, "AS")) && isPostgresKeyword(k.text, inline_))) {
                 out.sql += k.text; // after AS (not in a CAST) comes a name, even one like Full
             } else {
-                SqlDialect::checkName(k.text, SqlTarget::PostgreSql);
-                out.sql += SqlDialect::quoteIdentifier(k.text);
+                out.sql += serverName(i);
             }
             break;
         }
         case Tok::Name:
-            SqlDialect::checkName(k.text, SqlTarget::PostgreSql);
-            out.sql += SqlDialect::quoteIdentifier(k.text);
+            out.sql += serverName(i);
             break;
         case Tok::String: {
             std::string v = k.text;
@@ -477,6 +628,8 @@ private:
     bool inline_;
     bool truth_;
     bool pg_;
+    const NameResolver* resolve_;
+    std::string table_;
 };
 
 // Index of the first top-level word w in [b, e), or e.
@@ -538,7 +691,8 @@ std::vector<std::pair<std::size_t, std::size_t>> splitTop(const std::vector<Toke
     return items;
 }
 
-void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t from, SqlTarget target)
+void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t from, SqlTarget target,
+                   const NameResolver& resolve)
 {
     SelectShape& sh = tr.shape;
     const std::size_t n = t.size();
@@ -548,12 +702,14 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
     const std::size_t fromEnd = clauseEnd(t, from + 1);
     if (fromEnd != from + 2 || !isNameLike(t[from + 1]))
         return; // several tables, an alias or a subquery
-    sh.table = t[from + 1].text;
+    Emitter fe(t, false, true, target, &resolve);
+    // The table and its columns in the catalog's spelling: the keyset writes them again.
+    const auto column = [&](const std::string& c) { return fe.resolved(c, NameRole::Field, fe.table()); };
+    sh.table = fe.resolved(t[from + 1].text, NameRole::Table);
     std::size_t b = 1;
     if (b < from && isWord(t[b], "ALL"))
         ++b;
     bool plain = true, mappable = true;
-    Emitter fe(t, false, true, target);
     for (auto [ib, ie] : splitTop(t, b, from)) {
         // item AS name: a renamed column, or a computed field (read-only). An aggregate makes
         // the rows the list's own, not the table's.
@@ -562,10 +718,10 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
             SelectField f{t[ie - 1].text, {}, {}};
             const std::size_t xe = ie - 2;
             if (xe - ib == 1 && isNameLike(t[ib])) {
-                f.column = t[ib].text;
+                f.column = column(t[ib].text);
             } else if (xe - ib == 3 && isNameLike(t[ib]) && isOp(t[ib + 1], ".") && isNameLike(t[ib + 2])
                        && text::equalsNoCase(t[ib].text, sh.table)) {
-                f.column = t[ib + 2].text;
+                f.column = column(t[ib + 2].text);
             } else {
                 for (std::size_t k = ib; k + 1 < xe; ++k)
                     if (isNameLike(t[k]) && isOp(t[k + 1], "("))
@@ -586,10 +742,10 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
             continue;
         }
         if (ie - ib == 1 && isNameLike(t[ib]))
-            sh.fields.push_back(SelectField{t[ib].text, t[ib].text, {}});
+            sh.fields.push_back(SelectField{column(t[ib].text), column(t[ib].text), {}});
         else if (ie - ib == 3 && isNameLike(t[ib]) && isOp(t[ib + 1], ".") && isNameLike(t[ib + 2])
                  && text::equalsNoCase(t[ib].text, sh.table))
-            sh.fields.push_back(SelectField{t[ib + 2].text, t[ib + 2].text, {}});
+            sh.fields.push_back(SelectField{column(t[ib + 2].text), column(t[ib + 2].text), {}});
         else if (!(ie - ib == 1 && isOp(t[ib], "*")))
             mappable = false; // * among renamed fields, or an expression without a name
         if (ie - ib == 1 && isOp(t[ib], "*"))
@@ -598,12 +754,12 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
             if (isOp(t[ib + 2], "*"))
                 continue;
             if (isNameLike(t[ib + 2])) {
-                sh.columns.push_back(t[ib + 2].text);
+                sh.columns.push_back(column(t[ib + 2].text));
                 continue;
             }
         }
         if (ie - ib == 1 && isNameLike(t[ib])) {
-            sh.columns.push_back(t[ib].text);
+            sh.columns.push_back(column(t[ib].text));
             continue;
         }
         plain = false; // an expression: not a plain field
@@ -616,7 +772,7 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
         sh.fields.clear();
     }
     const std::size_t order = findTop(t, "ORDER", fromEnd, n);
-    Emitter em(t, false, true, target);
+    Emitter& em = fe;
     if (fromEnd < n && isWord(t[fromEnd], "WHERE"))
         em.range(sh.where, fromEnd + 1, order);
     else if (fromEnd != order)
@@ -630,7 +786,8 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
     sh.mapped = !plain;
 }
 
-Translation translateSelectInto(const std::vector<Token>& t, std::size_t into, std::size_t from, SqlTarget target)
+Translation translateSelectInto(const std::vector<Token>& t, std::size_t into, std::size_t from, SqlTarget target,
+                                const NameResolver& resolve)
 {
     Translation tr;
     tr.kind = StatementKind::SelectInto;
@@ -640,12 +797,12 @@ Translation translateSelectInto(const std::vector<Token>& t, std::size_t into, s
         syntax("SELECT ... INTO needs a target table and a source");
     p.target = t[into + 1].text;
     SqlDialect::checkName(p.target, target);
-    Emitter em(t, false, true, target);
+    Emitter em(t, false, true, target, &resolve);
     em.range(p.list, 1, into);
     if (p.list.sql.empty())
         syntax("the select list is empty");
     std::size_t rest = from + 2;
-    p.source = t[from + 1].text;
+    p.source = em.resolved(t[from + 1].text, NameRole::Table);
     p.plainSource = isNameLike(t[from + 1]);
     if (rest < n && isWord(t[rest], "IN")) {
         if (rest + 1 >= n || t[rest + 1].kind != Tok::String)
@@ -754,17 +911,17 @@ void SqlDialect::checkExpression(std::string_view text)
     checkBalanced(text, t);
 }
 
-SqlText SqlDialect::expression(std::string_view text, SqlTarget target)
+SqlText SqlDialect::expression(std::string_view text, SqlTarget target, const NameResolver& resolve)
 {
     checkExpression(text);
     const auto t = tokenize(text);
     checkEmptyNames(t);
     SqlText out;
-    Emitter(t, false, true, target).range(out, 0, t.size());
+    Emitter(t, false, true, target, &resolve).range(out, 0, t.size());
     return out;
 }
 
-Translation SqlDialect::translate(std::string_view statement, SqlTarget target)
+Translation SqlDialect::translate(std::string_view statement, SqlTarget target, const NameResolver& resolve)
 {
     auto t = tokenize(statement);
     while (!t.empty() && isOp(t.back(), ";"))
@@ -779,9 +936,9 @@ Translation SqlDialect::translate(std::string_view statement, SqlTarget target)
         const std::size_t from = findTop(t, "FROM", 0, n);
         const std::size_t into = findTop(t, "INTO", 0, from);
         if (into < from && from < n)
-            return translateSelectInto(t, into, from, target);
+            return translateSelectInto(t, into, from, target, resolve);
         tr.kind = StatementKind::Select;
-        Emitter em(t, false, true, target);
+        Emitter em(t, false, true, target, &resolve);
         em.range(tr.text, 0, from);
         if (from < n) {
             tr.fromBegin = static_cast<int>(tr.text.sql.size());
@@ -789,7 +946,7 @@ Translation SqlDialect::translate(std::string_view statement, SqlTarget target)
             em.range(tr.text, from, end);
             tr.fromEnd = static_cast<int>(tr.text.sql.size());
             em.range(tr.text, end, n);
-            analyseSelect(t, tr, from, target);
+            analyseSelect(t, tr, from, target, resolve);
         }
         return tr;
     }
@@ -798,12 +955,12 @@ Translation SqlDialect::translate(std::string_view statement, SqlTarget target)
         const std::size_t from = findTop(t, "FROM", 0, n);
         tr.text.sql = "DELETE";
         // DELETE * FROM and DELETE [t].* FROM: SQLite takes no list there.
-        Emitter(t, false, true, target).range(tr.text, from, n);
+        Emitter(t, false, true, target, &resolve).range(tr.text, from, n);
         return tr;
     }
     if (isWord(first, "INSERT")) {
         tr.kind = StatementKind::Insert;
-        Emitter em(t, false, true, target);
+        Emitter em(t, false, true, target, &resolve);
         if (n > 3 && isWord(t[1], "INTO") && isNameLike(t[2]) && isWord(t[3], "SELECT")) {
             // Map the select list onto the target's fields by name, not by position.
             const std::size_t from = findTop(t, "FROM", 4, n);
@@ -820,7 +977,7 @@ Translation SqlDialect::translate(std::string_view statement, SqlTarget target)
             if (!names.empty()) {
                 tr.text.sql += " (";
                 for (std::size_t i = 0; i < names.size(); ++i)
-                    tr.text.sql += (i ? "," : "") + quoteIdentifier(names[i]);
+                    tr.text.sql += (i ? "," : "") + quoteIdentifier(em.resolved(names[i], NameRole::Field, em.table()));
                 tr.text.sql += ")";
             }
             em.range(tr.text, 3, n);
@@ -833,7 +990,7 @@ Translation SqlDialect::translate(std::string_view statement, SqlTarget target)
     tr.kind = definition ? StatementKind::Definition
               : isWord(first, "UPDATE") ? StatementKind::Update
                                         : StatementKind::Other;
-    Emitter(t, definition, tr.kind != StatementKind::Update, target).range(tr.text, 0, n);
+    Emitter(t, definition, tr.kind != StatementKind::Update, target, &resolve).range(tr.text, 0, n);
     return tr;
 }
 

@@ -9,6 +9,8 @@
 // cannot take parameters, so their texts are written as escaped SQLite literals instead.
 #include "quorvex/engine/SqlValue.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,34 @@ struct SqlText {
 // + on texts as ||, the same * ? LIKE wildcards; definitions spell the desktop type names in
 // the server's (DATETIME TIMESTAMP, SINGLE REAL, MEMO TEXT, CURRENCY NUMERIC(19,4) ...).
 enum class SqlTarget { Sqlite, PostgreSql };
+
+// Names written in another case than stored. The desktop dialect finds [orders].[name] in a
+// table stored as "Orders" with a field "Name"; the server's quoted names must match exactly.
+// A translation for PostgreSQL given a resolver asks it, for every table and field name the
+// statement uses, for the catalog's spelling and writes that one; a name the resolver does not
+// know (nullopt: an alias, a table about to be made, a name that does not exist, which the
+// server then reports as it would) is written as given. Without a resolver, and always for
+// SQLite (whose names ignore case), names are written as given.
+//
+// role: Table for a name after FROM, JOIN, INTO, UPDATE, TABLE, in a FROM list or before a
+// "."; Field otherwise. table: for a Field, the table it is looked up in, already in the
+// catalog's spelling: its qualifier (t.f) when it has one, else the first table the statement
+// names; empty in an expression on its own (SqlDialect::expression: a find or a filter),
+// where the resolver is expected to know its record source itself. The resolver must not
+// raise for an unknown name; it is called during translation, so it must be cheap (a lookup
+// in the catalog read once, not a query per name). Aliases after AS and new names after TO
+// are never looked up.
+//
+// The Database of a server (through its catalog) supplies it, e.g.
+//     NameResolver r = [catalog](const NameLookup& n) { return catalog->storedName(n.name, n.role, n.table); };
+//     SqlDialect::translate(text, SqlTarget::PostgreSql, r);
+enum class NameRole { Table, Field };
+struct NameLookup {
+    std::string_view name;  // as written, without brackets
+    NameRole role;
+    std::string_view table; // see above; empty for a Table
+};
+using NameResolver = std::function<std::optional<std::string>(const NameLookup&)>;
 
 enum class StatementKind { Select, SelectInto, Insert, Update, Delete, Definition, Other };
 
@@ -79,10 +109,14 @@ class SqlDialect {
 public:
     // Raises 3450 for SELECT ... FROM [], 3125 for an invalid bracketed name, 3075 for a text
     // that does not tokenize (an open quote, a bad date).
-    static Translation translate(std::string_view statement, SqlTarget target = SqlTarget::Sqlite);
+    // For PostgreSQL the desktop functions (Left, Mid, Nz, IIf, DateAdd, Format ...) are written
+    // as the server's (SqlFunctions.h); one without a sound form there raises 3085.
+    static Translation translate(std::string_view statement, SqlTarget target = SqlTarget::Sqlite,
+                                 const NameResolver& resolve = {});
     // An expression (FindFirst, Filter): translated the same way, no statement keywords.
     // Raises 3077 unless the text is one balanced expression (see checkExpression).
-    static SqlText expression(std::string_view text, SqlTarget target = SqlTarget::Sqlite);
+    static SqlText expression(std::string_view text, SqlTarget target = SqlTarget::Sqlite,
+                              const NameResolver& resolve = {});
     // A criterion, an order or a filter is spliced into a larger statement, so it must be one
     // expression that cannot close what encloses it: no NUL character, parentheses balanced
     // (never closing one it did not open), no ; ending the statement. 3077 otherwise.
