@@ -127,6 +127,51 @@ int errorNumberForSqlState(std::string_view s)
     return err::OdbcCallFailed;
 }
 
+int errorNumberForSqliteError(int nativeError, std::string_view message)
+{
+    const auto says = [&](std::string_view part) { return message.find(part) != std::string_view::npos; };
+    switch (nativeError & 0xff) { // the primary result code, whether or not extended codes are on
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return err::DataLocked;
+    case 8: // SQLITE_READONLY
+        return err::ReadOnlyDatabase;
+    case 14: // SQLITE_CANTOPEN
+        return err::DatabaseNotFound;
+    case 18: // SQLITE_TOOBIG
+        return err::FieldTooSmall;
+    case 19: // SQLITE_CONSTRAINT
+        if (says("UNIQUE constraint") || says("PRIMARY KEY"))
+            return err::DuplicateKey;
+        if (says("NOT NULL constraint"))
+            return err::FieldRequired;
+        if (says("FOREIGN KEY constraint"))
+            return err::RelatedRecordRequired;
+        return err::ValidationRuleViolated;
+    case 20: // SQLITE_MISMATCH
+        return err::ConversionError;
+    case 1: // SQLITE_ERROR: the message says which
+        if (says("no such table"))
+            return err::RecordSourceNotFound;
+        if (says("no such column"))
+            return err::UnknownNameInStatement;
+        if (says("no such function"))
+            return err::UnknownFunction;
+        if (says("already exists"))
+            return err::ObjectExists;
+        if (says("ambiguous column"))
+            return err::AmbiguousField;
+        if (says("duplicate column"))
+            return err::FieldDefinedTwice;
+        if (says("syntax error") || says("incomplete input"))
+            return err::SyntaxError;
+        break;
+    default:
+        break;
+    }
+    return err::OdbcCallFailed;
+}
+
 bool isConnectionLost(std::string_view s)
 {
     return s.substr(0, 2) == "08" || s == "57P01" || s == "57P02" || s == "57P03";
@@ -262,6 +307,22 @@ std::shared_ptr<Connection> Connection::open(std::string_view connect, int lockT
         // A row another user holds locked is waited for briefly, then 3260 lets the form ask
         // Retry/Cancel, as the file engine's busy timeout does.
         c->execute(fmt::format("SET lock_timeout = {}", lockTimeoutMs > 0 ? lockTimeoutMs : 0));
+    } else if (text::equalsNoCase(c->dbmsName_, "SQLite")) {
+        c->server_ = ServerKind::Sqlite;
+        // SQLite's driver waits for a file another connection writes as long as its Timeout
+        // option says (100 s unless given), and keeps its own wait over PRAGMA busy_timeout:
+        // without a Timeout of the caller's, the connection is made again with ours.
+        const auto parts = connectParts(connect.substr(5));
+        const bool given = std::any_of(parts.begin(), parts.end(),
+                                       [](const auto& p) { return text::equalsNoCase(p.first, "Timeout"); });
+        if (!given) {
+            std::string again(connect);
+            if (again.back() != ';')
+                again += ';';
+            again += fmt::format("Timeout={};", lockTimeoutMs > 0 ? lockTimeoutMs : 0);
+            c.reset();
+            return open(again, lockTimeoutMs);
+        }
     }
     return c;
 }
@@ -320,7 +381,9 @@ void Connection::fail(const std::vector<Diagnostic>& d, std::string_view context
                           "were not written. Open the form again when the server can be reached.",
                           context, msg));
     }
-    const int number = errorNumberForSqlState(state);
+    int number = errorNumberForSqlState(state);
+    if (server_ == ServerKind::Sqlite && !d.empty() && (state == "HY000" || state.empty()))
+        number = errorNumberForSqliteError(d.front().nativeError, msg);
     if (number == err::DuplicateKey)
         raise(number, fmt::format("The change would create a duplicate value in a unique index or key ({}).", msg));
     if (number == err::FieldRequired)
