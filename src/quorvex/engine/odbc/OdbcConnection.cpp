@@ -127,49 +127,49 @@ int errorNumberForSqlState(std::string_view s)
     return err::OdbcCallFailed;
 }
 
-int errorNumberForSqliteError(int nativeError, std::string_view message)
+std::string sqlStateForSqliteError(int nativeError, std::string_view message)
 {
     const auto says = [&](std::string_view part) { return message.find(part) != std::string_view::npos; };
     switch (nativeError & 0xff) { // the primary result code, whether or not extended codes are on
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
-        return err::DataLocked;
+        return "HYT00";
     case 8: // SQLITE_READONLY
-        return err::ReadOnlyDatabase;
+        return "25006";
     case 14: // SQLITE_CANTOPEN
-        return err::DatabaseNotFound;
+        return "IM003";
     case 18: // SQLITE_TOOBIG
-        return err::FieldTooSmall;
+        return "22001";
     case 19: // SQLITE_CONSTRAINT
         if (says("UNIQUE constraint") || says("PRIMARY KEY"))
-            return err::DuplicateKey;
+            return "23505";
         if (says("NOT NULL constraint"))
-            return err::FieldRequired;
+            return "23502";
         if (says("FOREIGN KEY constraint"))
-            return err::RelatedRecordRequired;
-        return err::ValidationRuleViolated;
+            return "23503";
+        return "23514";
     case 20: // SQLITE_MISMATCH
-        return err::ConversionError;
+        return "22018";
     case 1: // SQLITE_ERROR: the message says which
         if (says("no such table"))
-            return err::RecordSourceNotFound;
+            return "42S02";
         if (says("no such column"))
-            return err::UnknownNameInStatement;
+            return "42S22";
         if (says("no such function"))
-            return err::UnknownFunction;
+            return "42883";
         if (says("already exists"))
-            return err::ObjectExists;
+            return "42S01";
         if (says("ambiguous column"))
-            return err::AmbiguousField;
+            return "42702";
         if (says("duplicate column"))
-            return err::FieldDefinedTwice;
+            return "42S21";
         if (says("syntax error") || says("incomplete input"))
-            return err::SyntaxError;
+            return "42000";
         break;
     default:
         break;
     }
-    return err::OdbcCallFailed;
+    return "HY000";
 }
 
 bool isConnectionLost(std::string_view s)
@@ -363,6 +363,14 @@ void Connection::fail(short handleType, void* handle, std::string_view context)
 
 void Connection::fail(const std::vector<Diagnostic>& d, std::string_view context)
 {
+    if (server_ == ServerKind::Sqlite && !d.empty() && (d.front().sqlState == "HY000" || d.front().sqlState.empty())) {
+        // SQLite's driver says HY000 to nearly everything: the state the error means instead.
+        if (const auto meant = sqlStateForSqliteError(d.front().nativeError, d.front().message); meant != "HY000") {
+            auto corrected = d;
+            corrected.front().sqlState = meant;
+            fail(corrected, context);
+        }
+    }
     const std::string state = d.empty() ? "" : d.front().sqlState;
     std::string msg = d.empty() ? "the driver gave no reason" : d.front().message;
     bool gone = isConnectionLost(state);
@@ -381,9 +389,7 @@ void Connection::fail(const std::vector<Diagnostic>& d, std::string_view context
                           "were not written. Open the form again when the server can be reached.",
                           context, msg));
     }
-    int number = errorNumberForSqlState(state);
-    if (server_ == ServerKind::Sqlite && !d.empty() && (state == "HY000" || state.empty()))
-        number = errorNumberForSqliteError(d.front().nativeError, msg);
+    const int number = errorNumberForSqlState(state);
     if (number == err::DuplicateKey)
         raise(number, fmt::format("The change would create a duplicate value in a unique index or key ({}).", msg));
     if (number == err::FieldRequired)

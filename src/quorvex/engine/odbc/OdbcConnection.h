@@ -36,10 +36,11 @@ struct Diagnostic {
 // The engine's error number for a SQLSTATE (err::EngineFailure's neighbour 3146 for those
 // without a closer meaning).
 int errorNumberForSqlState(std::string_view sqlState);
-// The engine's error number for an error of SQLite's ODBC driver, which reports nearly every
-// error as HY000 with SQLite's result code as the native error: the code and SQLite's own
-// message text ("UNIQUE constraint failed: ...") decide.
-int errorNumberForSqliteError(int nativeError, std::string_view message);
+// The SQLSTATE an error of SQLite's ODBC driver means: the driver reports nearly every error as
+// HY000 with SQLite's result code as the native error, so the code and SQLite's own message
+// ("UNIQUE constraint failed: ...") decide (23505, 23502, HYT00 for a locked file, 42S02 ...).
+// "HY000" when neither says more.
+std::string sqlStateForSqliteError(int nativeError, std::string_view message);
 // True for the SQLSTATEs that say the link to the server is gone (class 08, the server's
 // shutdown codes 57P01..57P03).
 bool isConnectionLost(std::string_view sqlState);
