@@ -13,9 +13,19 @@
 # It returns non-zero, with one line saying why, when no server could be started; the ODBC
 # tests then skip themselves. pg_cluster_stop stops the server and removes the folder; callers
 # set it as an EXIT trap so that a failed run cleans up too.
+#
+# pg_cluster_start DATABASE names the database and its data source otherwise (./qv pg-demo:
+# quorvex_demo). The data source carries the user name, never the password; pg_cluster_passfile
+# writes the password into a libpq password file of the folder (0600) and exports PGPASSFILE,
+# so that "ODBC;DSN=<database>;" logs in without a password in the connect string.
+# When SQLite's ODBC driver (libsqliteodbc) is installed it is registered too, as "SQLite3"
+# (exported as QV_SQLITE_ODBC_DRIVER), for the tests that run the ODBC contract over it.
 
 PG_CLUSTER_DIR=
 PG_CLUSTER_PG_CTL=
+PG_CLUSTER_PASSWORD=
+PG_CLUSTER_DB=
+PG_CLUSTER_PORT=
 
 _pg_as_owner() { # command... : runs as the cluster's owner
     if [ "$(id -u)" -eq 0 ]; then
@@ -51,7 +61,7 @@ pg_cluster_start() {
         chown nobody: "$PG_CLUSTER_DIR/data"
         chmod 711 "$PG_CLUSTER_DIR"
     fi
-    local password user=quorvex db=quorvex_test
+    local password user=quorvex db=${1:-quorvex_test}
     password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
     (umask 077 && printf '%s\n' "$password" > "$PG_CLUSTER_DIR/pw")
     [ "$(id -u)" -eq 0 ] && chown nobody: "$PG_CLUSTER_DIR/pw"
@@ -92,19 +102,40 @@ pg_cluster_start() {
 Description = PostgreSQL ODBC driver (Unicode)
 Driver = $driver
 EOF
+    local sqlite_driver
+    sqlite_driver=$(ls /usr/lib/*/odbc/libsqlite3odbc.so /usr/lib/odbc/libsqlite3odbc.so 2>/dev/null | head -1)
+    if [ -n "$sqlite_driver" ]; then
+        cat >> "$PG_CLUSTER_DIR/odbc/odbcinst.ini" <<EOF
+[SQLite3]
+Description = SQLite ODBC driver
+Driver = $sqlite_driver
+EOF
+        export QV_SQLITE_ODBC_DRIVER=SQLite3
+    fi
     cat > "$PG_CLUSTER_DIR/odbc/odbc.ini" <<EOF
-[quorvex_test]
-Description = Quorvex test server (throw-away)
+[$db]
+Description = Quorvex server (throw-away)
 Driver = PostgreSQL Unicode
 Servername = 127.0.0.1
 Port = $port
 Database = $db
+Username = $user
 EOF
+    PG_CLUSTER_PASSWORD=$password PG_CLUSTER_DB=$db PG_CLUSTER_PORT=$port
     export ODBCSYSINI=$PG_CLUSTER_DIR/odbc ODBCINI=$PG_CLUSTER_DIR/odbc/odbc.ini
-    export QV_PG_CONNECT="ODBC;DSN=quorvex_test;UID=$user;PWD=$password;"
+    export QV_PG_CONNECT="ODBC;DSN=$db;UID=$user;PWD=$password;"
     export QV_PG_DRIVER="PostgreSQL Unicode" QV_PG_PORT=$port
     echo "qv: PostgreSQL test server on 127.0.0.1:$port ($PG_CLUSTER_DIR)"
     return 0
+}
+
+# Writes the running cluster's password into a libpq password file readable by this user only
+# and exports PGPASSFILE: the data source then needs no password in its connect string.
+pg_cluster_passfile() {
+    [ -n "$PG_CLUSTER_DIR" ] && [ -n "$PG_CLUSTER_PASSWORD" ] || return 1
+    (umask 077 && printf '127.0.0.1:%s:%s:quorvex:%s\n' "$PG_CLUSTER_PORT" "$PG_CLUSTER_DB" "$PG_CLUSTER_PASSWORD" \
+        > "$PG_CLUSTER_DIR/odbc/pgpass")
+    export PGPASSFILE=$PG_CLUSTER_DIR/odbc/pgpass
 }
 
 pg_cluster_stop() {
@@ -113,6 +144,6 @@ pg_cluster_stop() {
         _pg_as_owner "$PG_CLUSTER_PG_CTL" -D "$PG_CLUSTER_DIR/data" -m immediate -w stop > /dev/null 2>&1 || true
     fi
     rm -rf "$PG_CLUSTER_DIR"
-    PG_CLUSTER_DIR=
-    unset QV_PG_CONNECT QV_PG_DRIVER QV_PG_PORT
+    PG_CLUSTER_DIR= PG_CLUSTER_PASSWORD=
+    unset QV_PG_CONNECT QV_PG_DRIVER QV_PG_PORT QV_SQLITE_ODBC_DRIVER PGPASSFILE
 }

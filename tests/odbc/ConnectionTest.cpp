@@ -1,6 +1,7 @@
-// The ODBC connection and statements against the throw-away PostgreSQL server: connect
-// strings, typed values both ways, the error numbers, transactions, a lost connection.
-#include "PgServer.h"
+// The ODBC connection and statements, once per driver of Drivers.h (the throw-away PostgreSQL
+// server, SQLite's ODBC driver over a file): connect strings, typed values both ways, the error
+// numbers, transactions, a lost connection.
+#include "Drivers.h"
 
 #include "quorvex/engine/FieldType.h"
 #include "quorvex/engine/odbc/OdbcConnection.h"
@@ -49,19 +50,22 @@ TEST(OdbcConnectString, SqlStatesMapToTheEngineNumbers)
         EXPECT_EQ(errorNumberForSqlState(state), number) << state;
 }
 
-TEST(OdbcConnection, OpensFromADataSourceAndWithoutOne)
+namespace {
+class OdbcConnection : public qvtest::OdbcDriverTest {};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcConnection, ::testing::ValuesIn(qvtest::odbcDriverNames()),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(OdbcConnection, OpensFromADataSourceAndWithoutOne)
 {
-    QV_REQUIRE_PG_SERVER();
-    auto c = qvtest::connectPg();
-    EXPECT_EQ(c->server(), ServerKind::PostgreSql);
-    EXPECT_EQ(c->dbmsName(), "PostgreSQL");
+    QV_REQUIRE_DRIVER();
+    auto c = connect();
+    EXPECT_EQ(c->server(), driver().kind);
+    EXPECT_EQ(c->dbmsName(), driver().dbmsName);
 
     // DSN-less: the driver named directly, the same login.
-    const std::string full = qvtest::pgConnect();
-    const auto uid = full.substr(full.find("UID="));
-    const std::string dsnLess = "ODBC;DRIVER={" + qvtest::env("QV_PG_DRIVER") + "}" +
-                                ";SERVER=127.0.0.1;PORT=" + qvtest::env("QV_PG_PORT") + ";DATABASE=quorvex_test;" + uid;
-    auto d = Connection::open(dsnLess);
+    auto d = Connection::open(driver().dsnLessConnect());
     auto st = d->statement();
     st->run("SELECT 6 * 7");
     ASSERT_TRUE(st->fetch());
@@ -70,20 +74,23 @@ TEST(OdbcConnection, OpensFromADataSourceAndWithoutOne)
     // A data source nobody configured, and a wrong password (never repeated in the message).
     std::string text;
     EXPECT_EQ(errorOf([] { Connection::open("ODBC;DSN=no_such_source_qv;"); }, &text), err::DatabaseNotFound) << text;
+    if (!driver().hasSessions)
+        return; // a file has no login
+    const std::string full = driver().connect();
     const std::string wrong = full.substr(0, full.find("PWD=")) + "PWD=WrongSecret99;";
     EXPECT_EQ(errorOf([&] { Connection::open(wrong); }, &text), err::OdbcConnectionFailed) << text;
     EXPECT_EQ(text.find("WrongSecret99"), std::string::npos) << text;
 }
 
-TEST(OdbcConnection, ValuesTravelTypedBothWays)
+TEST_P(OdbcConnection, ValuesTravelTypedBothWays)
 {
-    QV_REQUIRE_PG_SERVER();
-    auto c = qvtest::connectPg();
-    qvtest::DropTables drop(c);
+    QV_REQUIRE_DRIVER();
+    auto c = connect();
+    qvtest::DropDriverTables drop(driver());
     const auto t = drop.add(qvtest::uniqueName("Types"));
     c->execute("CREATE TABLE \"" + t + "\" (id integer PRIMARY KEY, b boolean, s smallint, big bigint, r real, "
                "d double precision, m numeric(19,4), n numeric(12,0), dt date, ts timestamp, tm time, "
-               "v varchar(40), tx text, bin bytea)");
+               "v varchar(40), tx text, bin " + driver().bytesType + ")");
     const std::string unicode = "Grüße – 日本 😀 'quote' \"dq\"";
     Date when = *Date::parse("2024-02-29 13:45:10.250");
     auto ins = c->statement();
@@ -99,8 +106,7 @@ TEST(OdbcConnection, ValuesTravelTypedBothWays)
 
     auto st = c->statement();
     st->run("SELECT * FROM \"" + t + "\" ORDER BY id");
-    const int codes[] = {dbLong, dbBoolean, dbInteger, dbLong, dbSingle, dbDouble, dbCurrency, dbDouble,
-                         dbDate, dbDate, dbDate, dbText, dbMemo, dbLongBinary};
+    const std::vector<int>& codes = driver().typeCodes;
     ASSERT_EQ(st->columns().size(), std::size(codes));
     for (std::size_t i = 0; i < std::size(codes); ++i)
         EXPECT_EQ(st->columns()[i].typeCode, codes[i]) << st->columns()[i].name << " " << st->columns()[i].typeName;
@@ -115,11 +121,15 @@ TEST(OdbcConnection, ValuesTravelTypedBothWays)
     const Variant big = st->value(3);
     EXPECT_EQ(big.type(), VarType::LongLong);
     EXPECT_EQ(big.toInt64(), 9007199254740993); // beyond a double's exact range
-    EXPECT_EQ(st->value(4), Variant(1.5f));
+    EXPECT_EQ(st->value(4), driver().realIsSingle ? Variant(1.5f) : Variant(1.5));
     EXPECT_EQ(st->value(5), Variant(0.1));
     const Variant m = st->value(6);
-    EXPECT_EQ(m.type(), VarType::Currency);
-    EXPECT_EQ(m.toCurrency().scaled, -123456789);
+    if (driver().exactDecimal) {
+        EXPECT_EQ(m.type(), VarType::Currency);
+        EXPECT_EQ(m.toCurrency().scaled, -123456789);
+    } else {
+        EXPECT_EQ(m.toDouble(), -12345.6789);
+    }
     EXPECT_EQ(st->value(7).toInt64(), 123456789012);
     EXPECT_EQ(st->value(8).toDate(), *Date::parse("1899-12-30"));
     EXPECT_EQ(st->value(9).toDate().toIsoDateTime(), "2024-02-29 13:45:10.250");
@@ -135,23 +145,26 @@ TEST(OdbcConnection, ValuesTravelTypedBothWays)
     EXPECT_FALSE(st->fetch());
 }
 
-TEST(OdbcConnection, ServerErrorsCarryTheEngineNumbers)
+TEST_P(OdbcConnection, ServerErrorsCarryTheEngineNumbers)
 {
-    QV_REQUIRE_PG_SERVER();
-    auto c = qvtest::connectPg();
-    qvtest::DropTables drop(c);
+    QV_REQUIRE_DRIVER();
+    auto c = connect();
+    qvtest::DropDriverTables drop(driver());
     const auto t = drop.add(qvtest::uniqueName("Errors"));
     c->execute("CREATE TABLE \"" + t + "\" (id integer PRIMARY KEY, name varchar(5) NOT NULL)");
     c->execute("INSERT INTO \"" + t + "\" VALUES (1, 'a')");
     const std::string ins = "INSERT INTO \"" + t + "\" VALUES (?, ?)";
     EXPECT_EQ(errorOf([&] { c->execute(ins, {Variant(1), Variant("b")}); }), err::DuplicateKey);
     EXPECT_EQ(errorOf([&] { c->execute(ins, {Variant(2), Variant::null()}); }), err::FieldRequired);
-    EXPECT_EQ(errorOf([&] { c->execute(ins, {Variant(3), Variant("too long")}); }), err::FieldTooSmall);
+    if (driver().checksTextLength) {
+        EXPECT_EQ(errorOf([&] { c->execute(ins, {Variant(3), Variant("too long")}); }), err::FieldTooSmall);
+    }
     EXPECT_EQ(errorOf([&] { c->execute("SELECT * FROM \"no_such_table_qv\""); }), err::RecordSourceNotFound);
     EXPECT_EQ(errorOf([&] { c->execute("SELEKT 1"); }), err::SyntaxError);
 
-    // Another user holds the row locked: the wait ends after the lock timeout with 3260.
-    auto other = qvtest::connectPg();
+    // Another user holds the row (SQLite: the file) locked: the wait ends after the lock
+    // timeout with 3260.
+    auto other = connect();
     other->begin();
     other->execute("UPDATE \"" + t + "\" SET name = 'x' WHERE id = 1");
     std::string text;
@@ -161,16 +174,16 @@ TEST(OdbcConnection, ServerErrorsCarryTheEngineNumbers)
     EXPECT_EQ(c->execute("UPDATE \"" + t + "\" SET name = 'y' WHERE id = 1"), 1);
 }
 
-TEST(OdbcConnection, TransactionsCommitOrLeaveNothing)
+TEST_P(OdbcConnection, TransactionsCommitOrLeaveNothing)
 {
-    QV_REQUIRE_PG_SERVER();
-    auto c = qvtest::connectPg();
-    qvtest::DropTables drop(c);
+    QV_REQUIRE_DRIVER();
+    auto c = connect();
+    qvtest::DropDriverTables drop(driver());
     const auto t = drop.add(qvtest::uniqueName("Tx"));
     c->execute("CREATE TABLE \"" + t + "\" (id integer PRIMARY KEY)");
     const std::string ins = "INSERT INTO \"" + t + "\" VALUES (?)";
     auto count = [&] {
-        auto st = qvtest::connectPg()->statement(); // another session sees only what was committed
+        auto st = connect()->statement(); // another session sees only what was committed
         st->run("SELECT count(*) FROM \"" + t + "\"");
         st->fetch();
         return st->value(0).toInt32();
@@ -197,11 +210,13 @@ TEST(OdbcConnection, TransactionsCommitOrLeaveNothing)
     EXPECT_EQ(count(), 3);
 }
 
-TEST(OdbcConnection, ALostConnectionSaysSoAndLeavesNothingHalfWritten)
+TEST_P(OdbcConnection, ALostConnectionSaysSoAndLeavesNothingHalfWritten)
 {
-    QV_REQUIRE_PG_SERVER();
-    auto c = qvtest::connectPg();
-    qvtest::DropTables drop(c);
+    QV_REQUIRE_DRIVER();
+    if (!driver().hasSessions)
+        GTEST_SKIP() << driver().name << ": a database file has no server session another connection could end";
+    auto c = connect();
+    qvtest::DropDriverTables drop(driver());
     const auto t = drop.add(qvtest::uniqueName("Lost"));
     c->execute("CREATE TABLE \"" + t + "\" (id integer PRIMARY KEY)");
     auto st = c->statement();
@@ -212,7 +227,7 @@ TEST(OdbcConnection, ALostConnectionSaysSoAndLeavesNothingHalfWritten)
 
     c->begin();
     c->execute("INSERT INTO \"" + t + "\" VALUES (1)");
-    auto admin = qvtest::connectPg();
+    auto admin = connect();
     admin->execute("SELECT pg_terminate_backend(?)", {Variant(pid)});
     std::string text;
     // The server needs a moment to end the session; the next call meets the closed link.

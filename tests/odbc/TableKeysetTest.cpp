@@ -1,7 +1,7 @@
 // The keyset over a server table's primary key: order, paging and point reads, rows another
 // connection deletes, optimistic updates and deletes against a second connection's changes,
-// and the refusal of a table without a primary key.
-#include "PgServer.h"
+// and the refusal of a table without a primary key; once per driver of Drivers.h.
+#include "Drivers.h"
 
 #include "quorvex/engine/odbc/TableKeyset.h"
 
@@ -13,17 +13,17 @@ using qvtest::errorOf;
 
 namespace {
 
-class TableKeysetTest : public ::testing::Test {
+class TableKeysetTest : public qvtest::OdbcDriverTest {
 protected:
     void SetUp() override
     {
-        QV_REQUIRE_PG_SERVER();
-        c = qvtest::connectPg();
-        other = qvtest::connectPg();
-        drop = std::make_unique<qvtest::DropTables>(c);
+        QV_REQUIRE_DRIVER();
+        c = connect();
+        other = connect();
+        drop = std::make_unique<qvtest::DropDriverTables>(driver());
         t = drop->add(qvtest::uniqueName("Album"));
-        c->execute("CREATE TABLE \"" + t + "\" (\"AlbumId\" serial PRIMARY KEY, \"Title\" varchar(40) NOT NULL, "
-                   "\"Year\" integer, \"Price\" double precision, \"DEL\" varchar(1))");
+        c->execute("CREATE TABLE \"" + t + "\" (\"AlbumId\" " + driver().serialKey +
+                   ", \"Title\" varchar(40) NOT NULL, \"Year\" integer, \"Price\" double precision, \"DEL\" varchar(1))");
         // 25 rows, "Title Y" (key 1) down to "Title A" (key 25): an order by title differs.
         for (int i = 1; i <= 25; ++i)
             c->execute("INSERT INTO \"" + t + "\" (\"Title\", \"Year\", \"Price\") VALUES (?, ?, ?)",
@@ -41,13 +41,16 @@ protected:
     }
 
     std::shared_ptr<Connection> c, other;
-    std::unique_ptr<qvtest::DropTables> drop;
+    std::unique_ptr<qvtest::DropDriverTables> drop;
     std::string t;
 };
 
 } // namespace
 
-TEST_F(TableKeysetTest, PagesAndPointReadsFollowTheOrder)
+INSTANTIATE_TEST_SUITE_P(Drivers, TableKeysetTest, ::testing::ValuesIn(qvtest::odbcDriverNames()),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(TableKeysetTest, PagesAndPointReadsFollowTheOrder)
 {
     const SqlText where = SqlDialect::expression("[Year] > 1975 AND DEL IS NULL", SqlTarget::PostgreSql);
     const SqlText order = SqlDialect::expression("[Title]", SqlTarget::PostgreSql);
@@ -71,7 +74,7 @@ TEST_F(TableKeysetTest, PagesAndPointReadsFollowTheOrder)
     EXPECT_EQ(titles(k->page(0, 3)), (std::vector<std::string>{"Title A", "<deleted>", "Title C"}));
 }
 
-TEST_F(TableKeysetTest, UpdatesAreOptimistic)
+TEST_P(TableKeysetTest, UpdatesAreOptimistic)
 {
     auto k = TableKeyset::open(c, t);
     ASSERT_EQ(k->size(), 25u);
@@ -102,7 +105,9 @@ TEST_F(TableKeysetTest, UpdatesAreOptimistic)
     const auto row3 = k->row(2);
     EXPECT_EQ(row3.values[3].toDouble(), 0.3);
     EXPECT_NO_THROW(k->update(2, row3, {{"Price", Variant(0.1 + 0.2)}}));
-    EXPECT_EQ(k->row(2).values[3].toDouble(), 0.1 + 0.2);
+    if (driver().exactDoubles) {
+        EXPECT_EQ(k->row(2).values[3].toDouble(), 0.1 + 0.2);
+    }
 
     // A server rule still holds: the title may not be null.
     EXPECT_EQ(errorOf([&] { k->update(1, k->row(1), {{"Title", Variant::null()}}); }), err::FieldRequired);
@@ -115,7 +120,7 @@ TEST_F(TableKeysetTest, UpdatesAreOptimistic)
     EXPECT_TRUE(k->isHole(1));
 }
 
-TEST_F(TableKeysetTest, InsertAndDelete)
+TEST_P(TableKeysetTest, InsertAndDelete)
 {
     auto k = TableKeyset::open(c, t);
     const std::size_t pos = k->insert({{"Title", Variant("New – ü")}, {"Year", Variant(2024)}});
@@ -139,7 +144,7 @@ TEST_F(TableKeysetTest, InsertAndDelete)
     EXPECT_EQ(st->value(0).toInt32(), 25);
 }
 
-TEST_F(TableKeysetTest, CompositeKeysAndTablesWithoutOne)
+TEST_P(TableKeysetTest, CompositeKeysAndTablesWithoutOne)
 {
     const auto pair = drop->add(qvtest::uniqueName("Pair"));
     c->execute("CREATE TABLE \"" + pair + "\" (\"Shelf\" varchar(5), \"Slot\" integer, \"Item\" text, "

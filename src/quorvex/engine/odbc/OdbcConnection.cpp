@@ -127,6 +127,51 @@ int errorNumberForSqlState(std::string_view s)
     return err::OdbcCallFailed;
 }
 
+std::string sqlStateForSqliteError(int nativeError, std::string_view message)
+{
+    const auto says = [&](std::string_view part) { return message.find(part) != std::string_view::npos; };
+    switch (nativeError & 0xff) { // the primary result code, whether or not extended codes are on
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return "HYT00";
+    case 8: // SQLITE_READONLY
+        return "25006";
+    case 14: // SQLITE_CANTOPEN
+        return "IM003";
+    case 18: // SQLITE_TOOBIG
+        return "22001";
+    case 19: // SQLITE_CONSTRAINT
+        if (says("UNIQUE constraint") || says("PRIMARY KEY"))
+            return "23505";
+        if (says("NOT NULL constraint"))
+            return "23502";
+        if (says("FOREIGN KEY constraint"))
+            return "23503";
+        return "23514";
+    case 20: // SQLITE_MISMATCH
+        return "22018";
+    case 1: // SQLITE_ERROR: the message says which
+        if (says("no such table"))
+            return "42S02";
+        if (says("no such column"))
+            return "42S22";
+        if (says("no such function"))
+            return "42883";
+        if (says("already exists"))
+            return "42S01";
+        if (says("ambiguous column"))
+            return "42702";
+        if (says("duplicate column"))
+            return "42S21";
+        if (says("syntax error") || says("incomplete input"))
+            return "42000";
+        break;
+    default:
+        break;
+    }
+    return "HY000";
+}
+
 bool isConnectionLost(std::string_view s)
 {
     return s.substr(0, 2) == "08" || s == "57P01" || s == "57P02" || s == "57P03";
@@ -262,6 +307,22 @@ std::shared_ptr<Connection> Connection::open(std::string_view connect, int lockT
         // A row another user holds locked is waited for briefly, then 3260 lets the form ask
         // Retry/Cancel, as the file engine's busy timeout does.
         c->execute(fmt::format("SET lock_timeout = {}", lockTimeoutMs > 0 ? lockTimeoutMs : 0));
+    } else if (text::equalsNoCase(c->dbmsName_, "SQLite")) {
+        c->server_ = ServerKind::Sqlite;
+        // SQLite's driver waits for a file another connection writes as long as its Timeout
+        // option says (100 s unless given), and keeps its own wait over PRAGMA busy_timeout:
+        // without a Timeout of the caller's, the connection is made again with ours.
+        const auto parts = connectParts(connect.substr(5));
+        const bool given = std::any_of(parts.begin(), parts.end(),
+                                       [](const auto& p) { return text::equalsNoCase(p.first, "Timeout"); });
+        if (!given) {
+            std::string again(connect);
+            if (again.back() != ';')
+                again += ';';
+            again += fmt::format("Timeout={};", lockTimeoutMs > 0 ? lockTimeoutMs : 0);
+            c.reset();
+            return open(again, lockTimeoutMs);
+        }
     }
     return c;
 }
@@ -302,6 +363,14 @@ void Connection::fail(short handleType, void* handle, std::string_view context)
 
 void Connection::fail(const std::vector<Diagnostic>& d, std::string_view context)
 {
+    if (server_ == ServerKind::Sqlite && !d.empty() && (d.front().sqlState == "HY000" || d.front().sqlState.empty())) {
+        // SQLite's driver says HY000 to nearly everything: the state the error means instead.
+        if (const auto meant = sqlStateForSqliteError(d.front().nativeError, d.front().message); meant != "HY000") {
+            auto corrected = d;
+            corrected.front().sqlState = meant;
+            fail(corrected, context);
+        }
+    }
     const std::string state = d.empty() ? "" : d.front().sqlState;
     std::string msg = d.empty() ? "the driver gave no reason" : d.front().message;
     bool gone = isConnectionLost(state);

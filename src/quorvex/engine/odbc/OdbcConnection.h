@@ -36,6 +36,11 @@ struct Diagnostic {
 // The engine's error number for a SQLSTATE (err::EngineFailure's neighbour 3146 for those
 // without a closer meaning).
 int errorNumberForSqlState(std::string_view sqlState);
+// The SQLSTATE an error of SQLite's ODBC driver means: the driver reports nearly every error as
+// HY000 with SQLite's result code as the native error, so the code and SQLite's own message
+// ("UNIQUE constraint failed: ...") decide (23505, 23502, HYT00 for a locked file, 42S02 ...).
+// "HY000" when neither says more.
+std::string sqlStateForSqliteError(int nativeError, std::string_view message);
 // True for the SQLSTATEs that say the link to the server is gone (class 08, the server's
 // shutdown codes 57P01..57P03).
 bool isConnectionLost(std::string_view sqlState);
@@ -50,14 +55,17 @@ std::vector<std::pair<std::string, std::string>> connectParts(std::string_view c
 // Raises 3001 for a DRIVER given as a path to a library, and for FILEDSN and SAVEFILE.
 void checkConnectSafe(std::string_view connect);
 
-enum class ServerKind { PostgreSql, Other };
+// The database behind the driver, from SQLGetInfo(SQL_DBMS_NAME): what the keyset's SQL and the
+// error numbers depend on. SQLite is SQLite's ODBC driver over a file (libsqliteodbc).
+enum class ServerKind { PostgreSql, Sqlite, Other };
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // Connects without prompting. Raises 3024 when the data source or driver is not
     // configured, 3151 when the server cannot be reached or refuses the login, 3001 when the
     // text does not begin with "ODBC;". lockTimeoutMs bounds a wait for another user's row
-    // lock (PostgreSQL: lock_timeout), after which the statement fails with 3260.
+    // lock (PostgreSQL: lock_timeout; SQLite: the busy timeout of the file's lock), after which
+    // the statement fails with 3260.
     static std::shared_ptr<Connection> open(std::string_view connect, int lockTimeoutMs = 1500);
 
     ~Connection();

@@ -203,9 +203,43 @@ std::string TableKeyset::keyMatch(std::size_t rows) const
 std::string TableKeyset::versionExpr() const
 {
     std::string cols;
-    for (const Column& c : columns_)
-        cols += (cols.empty() ? "" : ", ") + q(c.name);
-    return "md5(CAST(ROW(" + cols + ") AS TEXT))";
+    switch (conn_->server()) {
+    case ServerKind::PostgreSql:
+        for (const Column& c : columns_)
+            cols += (cols.empty() ? "" : ", ") + q(c.name);
+        return "md5(CAST(ROW(" + cols + ") AS TEXT))";
+    case ServerKind::Sqlite:
+        // SQLite has no digest function; quote() writes each value as an exact literal (a
+        // real to its last bit), so the joined literals are the row itself.
+        for (const Column& c : columns_)
+            cols += (cols.empty() ? "" : " || ',' || ") + ("quote(" + q(c.name) + ")");
+        return "(" + cols + ")";
+    case ServerKind::Other:
+        break;
+    }
+    return "NULL"; // no way known to compare the row: writing is refused (checkWritable)
+}
+
+void TableKeyset::checkWritable() const
+{
+    if (conn_->server() == ServerKind::Other)
+        raise(err::ReadOnlyDatabase,
+              fmt::format("The table '{}' can be browsed but not changed through the driver of '{}': there is no "
+                          "known way on it to check that another user did not change a row in the meantime.",
+                          table_, conn_->dbmsName()));
+}
+
+std::vector<Variant> TableKeyset::keyAfter(std::size_t pos, const Assignments& changes) const
+{
+    std::vector<Variant> key = keyAt(pos);
+    for (const auto& [name, value] : changes)
+        for (std::size_t i = 0; i < keyNames_.size(); ++i)
+            if (text::equalsNoCase(keyNames_[i], name)) {
+                const auto col = std::find_if(columns_.begin(), columns_.end(),
+                                              [&](const Column& c) { return c.name == keyNames_[i]; });
+                key[i] = col == columns_.end() ? value : coerce(*col, value);
+            }
+    return key;
 }
 
 std::string TableKeyset::selectList() const
@@ -275,6 +309,7 @@ TableKeyset::Row TableKeyset::update(std::size_t pos, const Row& read, const Ass
         raise(err::NoCurrentRecord, "There is no current record.");
     if (isHole(pos) || read.deleted)
         raise(err::RecordDeleted, "The record is deleted.");
+    checkWritable();
     if (changes.empty())
         return row(pos);
     std::string set;
@@ -298,21 +333,32 @@ TableKeyset::Row TableKeyset::update(std::size_t pos, const Row& read, const Ass
     for (const auto& name : keyNames_)
         keyList += (keyList.empty() ? "" : ", ") + q(name);
     auto st = conn_->statement();
-    st->run(fmt::format("UPDATE {} SET {} WHERE {} AND {} = ? RETURNING {}", q(table_), set, keyMatch(1),
-                        versionExpr(), keyList),
-            params, binary);
-    if (!st->fetch())
-        changedOrDeleted(pos);
     std::vector<Variant> key;
-    for (std::size_t i = 0; i < keyNames_.size(); ++i)
-        key.push_back(st->value(i));
-    st->closeCursor();
+    if (conn_->server() == ServerKind::PostgreSql) {
+        st->run(fmt::format("UPDATE {} SET {} WHERE {} AND {} = ? RETURNING {}", q(table_), set, keyMatch(1),
+                            versionExpr(), keyList),
+                params, binary);
+        if (!st->fetch())
+            changedOrDeleted(pos);
+        for (std::size_t i = 0; i < keyNames_.size(); ++i)
+            key.push_back(st->value(i));
+        st->closeCursor();
+    } else {
+        // Drivers that return no rows from RETURNING (SQLite's): the key is the one read, with
+        // what was assigned to its fields.
+        st->run(fmt::format("UPDATE {} SET {} WHERE {} AND {} = ?", q(table_), set, keyMatch(1), versionExpr()),
+                params, binary);
+        if (st->rowCount() == 0)
+            changedOrDeleted(pos);
+        key = keyAfter(pos, changes);
+    }
     setKey(pos, key);
     return row(pos);
 }
 
 std::size_t TableKeyset::insert(const Assignments& values)
 {
+    checkWritable();
     std::string cols, marks;
     std::vector<Variant> params;
     std::vector<bool> binary;
@@ -330,17 +376,40 @@ std::size_t TableKeyset::insert(const Assignments& values)
     for (const auto& name : keyNames_)
         keyList += (keyList.empty() ? "" : ", ") + q(name);
     auto st = conn_->statement();
-    const std::string sql = values.empty()
-                                ? fmt::format("INSERT INTO {} DEFAULT VALUES RETURNING {}", q(table_), keyList)
-                                : fmt::format("INSERT INTO {} ({}) VALUES ({}) RETURNING {}", q(table_), cols, marks,
-                                              keyList);
+    const bool returning = conn_->server() == ServerKind::PostgreSql;
+    const std::string sql =
+        (values.empty() ? fmt::format("INSERT INTO {} DEFAULT VALUES", q(table_))
+                        : fmt::format("INSERT INTO {} ({}) VALUES ({})", q(table_), cols, marks)) +
+        (returning ? " RETURNING " + keyList : std::string());
     st->run(sql, params, binary);
     std::vector<Variant> key;
-    if (!st->fetch())
-        raise(err::EngineFailure, "The server did not return the key of the new record.");
-    for (std::size_t i = 0; i < keyNames_.size(); ++i)
-        key.push_back(st->value(i));
-    st->closeCursor();
+    if (returning) {
+        if (!st->fetch())
+            raise(err::EngineFailure, "The server did not return the key of the new record.");
+        for (std::size_t i = 0; i < keyNames_.size(); ++i)
+            key.push_back(st->value(i));
+        st->closeCursor();
+        return pushKey(key);
+    }
+    // Without RETURNING: the key as given, else the number SQLite gave its row id key.
+    for (const auto& name : keyNames_) {
+        const auto given = std::find_if(values.begin(), values.end(),
+                                        [&](const auto& v) { return text::equalsNoCase(v.first, name); });
+        if (given == values.end() || given->second.isNull() || given->second.isEmpty()) {
+            key.clear();
+            break;
+        }
+        const auto col = std::find_if(columns_.begin(), columns_.end(), [&](const Column& c) { return c.name == name; });
+        key.push_back(col == columns_.end() ? given->second : coerce(*col, given->second));
+    }
+    if (key.empty() && intKey_ && conn_->server() == ServerKind::Sqlite) {
+        st->run("SELECT last_insert_rowid()");
+        if (st->fetch())
+            key.push_back(st->value(0));
+        st->closeCursor();
+    }
+    if (key.empty())
+        raise(err::EngineFailure, "The server did not say the key of the new record.");
     return pushKey(key);
 }
 
@@ -350,6 +419,7 @@ void TableKeyset::remove(std::size_t pos, const Row& read)
         raise(err::NoCurrentRecord, "There is no current record.");
     if (isHole(pos) || read.deleted)
         raise(err::RecordDeleted, "The record is deleted.");
+    checkWritable();
     std::vector<Variant> params = keyAt(pos);
     params.emplace_back(read.version);
     auto st = conn_->statement();

@@ -11,7 +11,10 @@
 // it). update() and remove() write only where the row still has that digest, in the same
 // statement: when another user changed the row in between, nothing is written and 3197 is
 // raised; when another user deleted it, 3167, and its position becomes a hole. PostgreSQL is
-// the server this is built for (the digest is md5 of the row's text form).
+// the server this is built for (the digest is md5 of the row's text form). Over SQLite's ODBC
+// driver the "digest" is the row's values written as exact literals (quote()), and keys of
+// changed and added rows come from the values written and last_insert_rowid(), as that driver
+// returns no rows from RETURNING. Over other drivers rows can be read but not written (3027).
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/odbc/OdbcConnection.h"
 
@@ -82,6 +85,8 @@ private:
     std::string keyMatch(std::size_t rows) const; // WHERE text for rows keys, their values bound
     std::string selectList() const;
     std::string versionExpr() const;
+    void checkWritable() const;
+    std::vector<Variant> keyAfter(std::size_t pos, const Assignments& changes) const;
     [[noreturn]] void changedOrDeleted(std::size_t pos);
 
     std::shared_ptr<Connection> conn_;
