@@ -863,7 +863,9 @@ std::vector<Row> rowsOfTable()
     };
 }
 
-const char* subjects[] = {"headless", "window", "qt", "floor"};
+const char* allSubjects[] = {"headless", "window", "qt", "floor"};
+// The subjects run (--subjects); the others' cells stay "-".
+std::vector<std::string> subjects(std::begin(allSubjects), std::end(allSubjects));
 
 struct Result {
     double ms = -1;
@@ -943,7 +945,8 @@ int drive(const std::string& self, const std::vector<long>& sizes, const fs::pat
     for (long rows : sizes) {
         const std::string db = ensureDatabase(dir, rows);
         std::map<std::string, std::map<std::string, Result>> results; // subject -> op -> result
-        for (const char* s : subjects) {
+        for (const std::string& subject : subjects) {
+            const char* s = subject.c_str();
             std::fprintf(stderr, "%ld rows: %s ...\n", rows, s);
             results[s] = runWorker(self, s, db, "open", rows);
             const std::string copy = db + "." + s + ".work";
@@ -1060,8 +1063,17 @@ int main(int argc, char** argv)
             for (std::string s; std::getline(list, s, ',');)
                 sizes.push_back(parseRows(s));
             rows = sizes.empty() ? 0 : sizes.front();
+        } else if (a == "--subjects") {
+            subjects.clear();
+            std::stringstream list(next());
+            for (std::string s; std::getline(list, s, ',');) {
+                if (std::find(std::begin(allSubjects), std::end(allSubjects), s) == std::end(allSubjects))
+                    throw std::runtime_error("unknown subject " + s + " (headless, window, qt, floor)");
+                subjects.push_back(s);
+            }
         } else if (a == "--help" || a == "-h") {
-            std::printf("bench_compare [--rows N[,N...]] [--10m] [--dir FOLDER] [--scale K]\n");
+            std::printf("bench_compare [--rows N[,N...]] [--10m] [--dir FOLDER] [--scale K] "
+                        "[--subjects headless,window,qt,floor]\n");
             return 0;
         }
     }

@@ -59,9 +59,20 @@ void ItemList::setData(int i, std::int32_t data)
 
 bool ItemList::sortsBefore(std::string_view a, std::string_view b)
 {
-    const std::string la = text::lower(a), lb = text::lower(b);
-    if (la != lb)
-        return la < lb;
+    // The texts with ASCII letters folded, compared byte by byte as unsigned characters; the
+    // texts as they are when they fold alike. No copies: a list of 100,000 entries is sorted
+    // with millions of these.
+    auto fold = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = fold(a[i]), y = fold(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
     return a < b;
 }
 
@@ -70,7 +81,10 @@ int ItemList::add(std::string text, int index, bool sorted)
     if (index < -1 || index > count())
         raise(err::InvalidProcedureCall);
     if (index == -1) {
-        if (sorted) {
+        if (sorted && (items_.empty() || !sortsBefore(text, items_.back().text))) {
+            // Entries added in their order (a list read sorted) go to the end without a search.
+            index = count();
+        } else if (sorted) {
             // After every entry that does not sort after the new one: equal texts keep the
             // order in which they were added.
             auto it = std::upper_bound(items_.begin(), items_.end(), text,

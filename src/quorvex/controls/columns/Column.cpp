@@ -170,8 +170,10 @@ void Column::LinkColumnToTable()
     for (int i = 0; i < controls.Count(); ++i) {
         Extender& item = controls.Item(i);
         if (cntTypeOf(item) == tag::Table && ControlTitle(item) == dataTable_) {
+            // The Table's protocol is resolved once here, not on every call of a browse pass.
+            tableLink_ = &as<TableLink>(item);
             linkedTable_ = &item;
-            as<TableLink>(item).QVRegField(extender());
+            tableLink_->QVRegField(extender());
             return;
         }
     }
@@ -182,7 +184,7 @@ TableLink& Column::table() const
 {
     if (!linkedTable_)
         raise(err::ObjectNotSet, extender().Name() + " is not linked with a Table");
-    return as<TableLink>(*linkedTable_);
+    return tableLink_ ? *tableLink_ : as<TableLink>(*linkedTable_);
 }
 
 Field& Column::field() const
@@ -190,8 +192,17 @@ Field& Column::field() const
     auto rs = table().Recordset();
     if (!rs)
         raise(err::ObjectNotSet, "The Table has no open record set");
-    // The record set keeps its fields alive as long as it is open.
-    return *rs->Fields(dataField_);
+    // The field is looked up by name once per record set: a record set's fields never change
+    // while it is open, and a reopened source is a new record set (possibly with its fields
+    // renamed or reordered), which binds afresh. The weak pointer tells a new set from an old
+    // one at the same address.
+    if (!boundField_ || boundSet_.lock() != rs) {
+        boundField_.reset();
+        auto f = rs->Fields(dataField_);
+        boundField_ = std::move(f);
+        boundSet_ = rs;
+    }
+    return *boundField_;
 }
 
 Variant Column::fieldValue() const { return field().Value(); }

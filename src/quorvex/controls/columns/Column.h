@@ -19,6 +19,7 @@
 namespace qvkm {
 
 class Field;
+class Recordset;
 class Widget;
 
 class Column : public Control, public ColumnLink {
@@ -144,9 +145,13 @@ private:
     bool browsed_ = false;
     std::int16_t browseColWidth_ = 0;
     Extender* linkedTable_ = nullptr;
+    TableLink* tableLink_ = nullptr; // the control behind linkedTable_, as a Table
     bool linked_ = false;
     bool bound_ = false;
     int lastError_ = 0;
+    // The field of DataField in the record set it was looked up in (see field()).
+    mutable std::shared_ptr<Field> boundField_;
+    mutable std::weak_ptr<Recordset> boundSet_;
 };
 
 } // namespace qvkm

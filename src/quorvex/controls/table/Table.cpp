@@ -202,6 +202,7 @@ void Table::InitBounds()
         return;
     boundsInitialised_ = true; // a failing search is not repeated
     columns_.clear();
+    columnLinks_.clear();
     ParentControls& controls = QVControls();
     for (int i = 0; i < controls.Count(); ++i) {
         Extender& item = controls.Item(i);
@@ -209,8 +210,9 @@ void Table::InitBounds()
             continue;
         if (ControlTitle(item) != controlBar_)
             continue;
+        barLink_ = &as<ControlBarLink>(item);
         linkedControlBar_ = &item;
-        as<ControlBarLink>(item).QVRegTable(extender());
+        barLink_->QVRegTable(extender());
         return;
     }
     ReportControlBarLinkError(controlBar_, ControlTitle(extender()));
@@ -224,6 +226,10 @@ void Table::QVRegField(Extender& column)
     const auto at = std::find_if(columns_.begin(), columns_.end(), [&](const Extender* c) {
         return c->TabIndex() > column.TabIndex();
     });
+    // The column's protocol is resolved once here, not on every row of a browse pass; a
+    // control that offers none keeps raising 438 where it is called (columnLink).
+    auto* link = dynamic_cast<ColumnLink*>(&column.object());
+    columnLinks_.insert(columnLinks_.begin() + (at - columns_.begin()), link);
     columns_.insert(at, &column);
 }
 
@@ -303,7 +309,7 @@ void Table::QVActivate()
         return;
     mode_ = t->to;
     if (linkedControlBar_)
-        as<ControlBarLink>(*linkedControlBar_).QVTableActivated(extender(), StateFlags());
+        barLink().QVTableActivated(extender(), StateFlags());
     list_.setForeColor(colorActive_);
     RaiseEvent("TableActivated");
 }

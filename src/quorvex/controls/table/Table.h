@@ -295,12 +295,24 @@ private:
     std::string BuildRow();
     void FillWindow(std::int32_t first, std::int32_t last);
     void ShowPosition(std::int32_t& p);
+    bool moveWindow(std::int32_t start);
+    bool readCurrentAfresh(qvkm::Recordset& rs);
     void SetupScroll();
-    void Repositioned();
+    // After a move: the current record shown as stored (read again unless currentJustRead),
+    // the columns, the bar and the event TableReposition.
+    void Repositioned(bool currentJustRead = false);
     void CheckIntegrity();
     void onScrollChange();
     void onDataReposition();
     long recordCount() const;
+
+    // The linked bar and the registered columns through their protocols, resolved when they
+    // were linked; error 438 for a control that does not offer it.
+    ControlBarLink& barLink() { return barLink_ ? *barLink_ : as<ControlBarLink>(*linkedControlBar_); }
+    ColumnLink& columnLink(std::size_t i)
+    {
+        return columnLinks_[i] ? *columnLinks_[i] : as<ColumnLink>(*columns_[i]);
+    }
 
     // Column passes, each bracketed by QVBackgroundProcess on the command bar.
     template <class F>
@@ -323,7 +335,7 @@ private:
     void DetectDeleted();
     void CountDeleted();
     bool DeletionValid(int p);
-    void MarkRecord(int p);
+    bool MarkRecord(int p);
     void iT_DeletionAction(std::int16_t action);
     bool FindByFindmark(const std::string& mark);
     bool currentMarked();
@@ -334,7 +346,7 @@ private:
     // Several users: the record as shown is the base of every write; a record deleted
     // elsewhere is shown as deleted; a busy database asks Retry/Cancel.
     bool currentGone();
-    void showCurrentAsStored();
+    void showCurrentAsStored(bool justRead = false);
     void saveEdit(qvkm::Recordset& rs);
     void resolveConflict(qvkm::Recordset& rs, Error& e);
     std::string recordName();
@@ -360,7 +372,9 @@ private:
     bool enableAdd_ = true, enableEdit_ = true, enableDel_ = true, enableRecall_ = true, enableErase_ = true;
 
     Extender* linkedControlBar_ = nullptr;
+    ControlBarLink* barLink_ = nullptr;   // the control behind linkedControlBar_, as a bar
     std::vector<Extender*> columns_;
+    std::vector<ColumnLink*> columnLinks_; // the controls behind columns_, as columns (or null)
     int activeField_ = -1;
     bool boundsInitialised_ = false;
     TableMode mode_ = TableMode::Inactive;
@@ -383,6 +397,8 @@ private:
     bool trackReposition_ = false;
     bool inLayout_ = false;
     RecordVersion shown_;           // the current record as the person was shown it
+    std::shared_ptr<Field> delField_;      // DEL of delSet_ (currentMarked)
+    std::weak_ptr<qvkm::Recordset> delSet_;
     std::int32_t eraseAsked_ = -1;  // the count the Erase question named
 };
 

@@ -78,7 +78,7 @@ std::int16_t Table::QVActionValid(std::int16_t action)
         // Without a current column there is no column to ask; the form still decides.
         if (activeField_ >= 0 && activeField_ < static_cast<int>(columns_.size())) {
             Extender& column = *columns_[static_cast<std::size_t>(activeField_)];
-            if (!as<ColumnLink>(column).Valid().toBool()) {
+            if (!columnLink(static_cast<std::size_t>(activeField_)).Valid().toBool()) {
                 try {
                     column.SetFocus();
                 } catch (const Error&) {
@@ -136,7 +136,7 @@ void Table::showOnBar(BarShows shows)
 {
     if (!linkedControlBar_ || inactive(mode_))
         return;
-    auto& bar = as<ControlBarLink>(*linkedControlBar_);
+    auto& bar = barLink();
     switch (shows) {
     case BarShows::Unchanged: break;
     case BarShows::StateFlags: bar.QVSetButtons(StateFlags()); break;
@@ -377,7 +377,7 @@ void Table::QVFieldChanged()
 {
     if (!linkedControlBar_)
         return;
-    auto& bar = as<ControlBarLink>(*linkedControlBar_);
+    auto& bar = barLink();
     if (bar.QVIsBackgroundProcess())
         return;
     QVAction(ActionChanged);
@@ -396,7 +396,7 @@ void Table::QVSetActiveField(Extender& column)
     const int i = it == columns_.end() ? -1 : static_cast<int>(it - columns_.begin());
     if (i == activeField_)
         return;
-    if (activeField_ == -1 || as<ColumnLink>(*columns_[static_cast<std::size_t>(activeField_)]).Valid().toBool())
+    if (activeField_ == -1 || columnLink(static_cast<std::size_t>(activeField_)).Valid().toBool())
         activeField_ = i;
     else
         columns_[static_cast<std::size_t>(activeField_)]->SetFocus();

@@ -23,7 +23,15 @@ namespace qvkm {
 
 bool Table::currentMarked()
 {
-    return !data_.requireRecordset().Fields("DEL")->Value().isNull();
+    data_.requireRecordset(); // 91 without an open record set
+    const auto rs = data_.Recordset();
+    // DEL is looked up by name once per record set (see Column::field).
+    if (!delField_ || delSet_.lock() != rs) {
+        delField_.reset();
+        delField_ = rs->Fields("DEL");
+        delSet_ = rs;
+    }
+    return !delField_->Value().isNull();
 }
 
 void Table::DetectDeleted()
@@ -107,10 +115,12 @@ bool Table::DeletionValid(int p)
     return raiseValid(p == 8 ? "ValidDelete" : "ValidRecall");
 }
 
-void Table::MarkRecord(int p)
+// True when the current record was read afresh at the end (its mark shown as stored), so that
+// the move that follows need not read it again.
+bool Table::MarkRecord(int p)
 {
     if (list_.ListCount() == 0)
-        return;
+        return false;
     CountDeleted();
     int delta = 0;
     auto& rs = data_.requireRecordset();
@@ -145,7 +155,7 @@ void Table::MarkRecord(int p)
             });
         } catch (Error& e) {
             refused(e);
-            return;
+            return true;
         } catch (...) {
             if (rs.EditMode() != 0)
                 rs.CancelUpdate();
@@ -162,28 +172,28 @@ void Table::MarkRecord(int p)
                 whileBusyRetry([&] { rs.Delete(); });
             } catch (Error& e) {
                 refused(e);
-                return;
+                return true;
             }
             Reload();
-            return;
+            return false;
         }
+        return false;
     }
     deletedCount_ += delta;
     const int row = list_.ListIndex();
     if (row >= 0)
         list_.setList(row, BuildRow());
+    return true;
 }
 
 void Table::iT_DeletionAction(std::int16_t action)
 {
     switch (action) {
     case ActionDelete:
-        MarkRecord(8);
-        Repositioned();
+        Repositioned(MarkRecord(8));
         break;
     case ActionRecall:
-        MarkRecord(0);
-        Repositioned();
+        Repositioned(MarkRecord(0));
         break;
     case ActionErase:
         if (!delFieldPresent_)

@@ -34,12 +34,12 @@ inline bool okOf(const std::vector<Variant>& args) { return args.empty() || args
 template <class F>
 void Table::columnPass(F&& call)
 {
-    ControlBarLink* bar = linkedControlBar_ ? &as<ControlBarLink>(*linkedControlBar_) : nullptr;
+    ControlBarLink* bar = linkedControlBar_ ? &barLink() : nullptr;
     if (bar)
         bar->QVBackgroundProcess(true);
     try {
-        for (Extender* c : columns_)
-            call(as<ColumnLink>(*c));
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            call(columnLink(i));
     } catch (...) {
         if (bar)
             bar->QVBackgroundProcess(false);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 
 namespace qvkm {
@@ -174,8 +175,10 @@ std::string Table::BuildRow()
     try {
         if (delFieldPresent_)
             row = currentMarked() ? "*" : " ";
-        for (Extender* c : columns_)
-            row += as<ColumnLink>(*c).QVBrowseString() + " ";
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            row += columnLink(i).QVBrowseString();
+            row += ' ';
+        }
     } catch (Error& e) {
         if (e.number() != err::ItemNotFound) {
             e.setDescription(e.description() + "44 ");
@@ -184,8 +187,10 @@ std::string Table::BuildRow()
         // No DEL field (or another missing item): no marks from now on.
         delFieldPresent_ = false;
         row.clear();
-        for (Extender* c : columns_)
-            row += as<ColumnLink>(*c).QVBrowseString() + " ";
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            row += columnLink(i).QVBrowseString();
+            row += ' ';
+        }
     }
     return row;
 }
@@ -198,15 +203,20 @@ bool Table::currentGone()
 
 // The current record is read again (another user may have changed it since its row was read),
 // its row and the columns show it as stored, and that is what a later write is checked against.
-void Table::showCurrentAsStored()
+// justRead: the record was read afresh a moment ago in this same move and its row built from
+// that read (moveWindow), so neither is done twice.
+void Table::showCurrentAsStored(bool justRead)
 {
     shown_ = RecordVersion{};
     auto rs = data_.Recordset();
     if (!rs || rs->Bof() || rs->Eof() || rs->EditMode() != dbEditNone)
         return;
-    rs->Resync();
+    if (!justRead)
+        rs->Resync();
     if (!rs->RecordGone())
         shown_ = rs->Version();
+    if (justRead)
+        return;
     const int row = list_.ListIndex();
     if (row >= 0 && row < list_.ListCount() && windowStart_ + row == currentPosition_) {
         const std::string text = BuildRow();
@@ -243,21 +253,96 @@ void Table::ShowPosition(std::int32_t& p)
         const std::int32_t count = static_cast<std::int32_t>(recordCount());
         if (p > count - 1)
             p = count - 1;
+        bool currentJustRead = false;
         if (p >= windowStart_ + windowSize_) {
-            windowStart_ = p - windowSize_ + 1;
-            FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
+            currentJustRead = moveWindow(p - windowSize_ + 1);
             list_.setListIndex(windowSize_ - 1);
         } else if (p < windowStart_) {
-            windowStart_ = p;
-            FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
+            currentJustRead = moveWindow(p);
             if (p >= 0)
                 list_.setListIndex(0);
         } else {
             list_.setListIndex(p - windowStart_);
         }
-        Repositioned();
+        Repositioned(currentJustRead);
     }
     clickTracking_ = true;
+}
+
+// Moves the window to begin at `start`. A move by fewer rows than the window shows keeps the
+// rows still in view as they are and reads only the rows that enter (a Down on the last row
+// reads one); a longer move reads the window afresh. The rows kept show what they showed, as
+// rows do while the selection moves inside the window; the current record is always read
+// afresh. True when the current record was read afresh here (the caller need not read it
+// again).
+bool Table::moveWindow(std::int32_t start)
+{
+    const std::int32_t shift = start - windowStart_;
+    const int shown = list_.ListCount();
+    auto& rs = data_.requireRecordset();
+    if (shift == 0 || start < 0 || shown != windowSize_ || std::abs(shift) >= shown ||
+        start + windowSize_ > rs.RecordCount()) {
+        windowStart_ = start;
+        FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
+        return false;
+    }
+    const std::int32_t n = std::abs(shift);
+    const std::int32_t firstNew = shift > 0 ? windowStart_ + shown : start;
+    std::vector<std::string> entering(static_cast<std::size_t>(n));
+    int currentSlot = -1;
+    {
+        // The rows other than the current one are read by moving to them and back.
+        FlagScope quiet(trackReposition_, false);
+        const std::int32_t position = currentPosition_;
+        bool away = false;
+        Variant bookmark;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::int32_t q = firstNew + i;
+            if (q == position) {
+                currentSlot = i;
+                continue;
+            }
+            if (!away) {
+                bookmark = rs.Bookmark();
+                away = true;
+            }
+            MoveTo(q);
+            entering[static_cast<std::size_t>(i)] = BuildRow();
+        }
+        if (away) {
+            rs.setBookmark(bookmark);
+            currentPosition_ = position;
+        }
+    }
+    bool currentJustRead = false;
+    if (currentSlot >= 0) {
+        currentJustRead = readCurrentAfresh(rs);
+        entering[static_cast<std::size_t>(currentSlot)] = BuildRow();
+    }
+    if (shift > 0) {
+        for (std::int32_t i = 0; i < n; ++i)
+            list_.RemoveItem(0);
+        for (std::string& row : entering)
+            list_.AddItem(std::move(row));
+    } else {
+        for (std::int32_t i = 0; i < n; ++i)
+            list_.RemoveItem(list_.ListCount() - 1);
+        for (std::int32_t i = 0; i < n; ++i)
+            list_.AddItem(std::move(entering[static_cast<std::size_t>(i)]), i);
+    }
+    // The selection is put on the current row by the caller (ShowPosition).
+    windowStart_ = start;
+    return currentJustRead;
+}
+
+// Reads the current record again from the database where Repositioned would (not while adding
+// or editing): true when it did.
+bool Table::readCurrentAfresh(qvkm::Recordset& rs)
+{
+    if (QVCurrentState() == StateAdd || rs.Bof() || rs.Eof() || rs.EditMode() != dbEditNone)
+        return false;
+    rs.Resync();
+    return true;
 }
 
 void Table::SetupScroll()
@@ -312,13 +397,13 @@ void Table::onDataReposition()
     SetScrollPosition(currentPosition_);
 }
 
-void Table::Repositioned()
+void Table::Repositioned(bool currentJustRead)
 {
     if (QVCurrentState() != StateAdd)
-        showCurrentAsStored();
+        showCurrentAsStored(currentJustRead);
     RefreshColumns();
     if (QVCurrentState() == StateBrowse && linkedControlBar_)
-        as<ControlBarLink>(*linkedControlBar_).QVTableReposition(extender(), StateFlags());
+        barLink().QVTableReposition(extender(), StateFlags());
     try {
         RaiseEvent("TableReposition");
     } catch (const Error&) {
