@@ -89,14 +89,15 @@ protected:
         QApplication::processEvents();
         QApplication::processEvents();
     }
-    QImage onScreen() { return window->screen()->grabWindow(window->winId()).toImage(); }
+    // A copy of the pixels (a grab of the whole window may share them with the backing store).
+    QImage onScreen() { return window->screen()->grabWindow(window->winId()).toImage().copy(); }
     // The window as it is on screen, then drawn anew from nothing: the same picture.
     void expectScreenIsAFullRedraw(const std::string& step)
     {
         settle();
         const QImage shown = onScreen();
-        window->repaint();
-        const QImage anew = onScreen();
+        // Every widget's paint events run again into a new picture (not the screen's pixels).
+        const QImage anew = window->grab().toImage().convertToFormat(shown.format());
         ASSERT_EQ(shown.size(), anew.size());
         int differing = 0;
         QPoint first(-1, -1);
@@ -181,11 +182,39 @@ TEST_F(RepaintTest, ADownInsideTheListPaintsTheTwoRowsAndTheFieldsThatChanged)
         form->userKey(key::Down);
         settle();
     }
-    log->clear();
-    form->userKey(key::Down);
+    for (int i = 0; i < 3; ++i) {
+        log->clear();
+        form->userKey(key::Down);
+        settle();
+        EXPECT_LE(listRowsPainted(), 2) << "a scroll by one record painted more than the new row and the marked one";
+        expectScreenIsAFullRedraw("down past the last row");
+    }
+}
+
+TEST_F(RepaintTest, RowsUnderAControlPlacedOverTheListAreDrawnWhenTheRecordsScroll)
+{
+    // A button over the list's last rows (drawn over it, not hiding all of its place): the rows
+    // above it still move as pixels, those under it are drawn anew, and the screen stays right.
+    Extender& button = *form->find("BtnHello");
+    Extender& table = *form->find("T1");
+    button.Move(table.Left() + 600, table.Top() + table.Height() - 1000, 1500, 900);
     settle();
-    EXPECT_LE(listRowsPainted(), 2) << "a scroll by one record painted more than the new row and the marked one";
-    expectScreenIsAFullRedraw("down past the last row");
+    while (list().ListIndex() < list().visibleRows() - 1) {
+        form->userKey(key::Down);
+        settle();
+    }
+    expectScreenIsAFullRedraw("before the scroll");
+    for (int i = 0; i < 3; ++i) {
+        log->clear();
+        form->userKey(key::Down);
+        settle();
+        EXPECT_LT(listRowsPainted(), list().visibleRows()) << "the whole list was painted";
+        expectScreenIsAFullRedraw("down past the last row " + std::to_string(i));
+    }
+    for (const int k : {key::Up, key::PageDown, key::Up, key::Home}) {
+        form->userKey(k);
+        expectScreenIsAFullRedraw("key " + std::to_string(k));
+    }
 }
 
 TEST_F(RepaintTest, AViewPushedWithoutAChangeWritesNothing)

@@ -39,9 +39,11 @@ public:
         initStyleOption(&opt, index);
         const QWidget* w = opt.widget;
         QStyle* style = w ? w->style() : QApplication::style();
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
         const QString text = opt.text;
         opt.text.clear();
+        // Where the text goes does not depend on the text (the rest of the row beside a check
+        // box or icon); asked without it, the style does not lay the text out to find it.
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
         style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w); // panel, marking, focus frame
         if (text.isEmpty())
             return;
@@ -173,10 +175,15 @@ int ListBoxView::pushRows()
         for (int i = 0; i < n; ++i)
             list_->item(i)->setText(next[static_cast<std::size_t>(i)]);
         m->blockSignals(blocked);
-        // Only the part no later widget covers (the Table's scroll bar lies over the list's
-        // right edge): Qt moves pixels only where nothing is drawn over them.
+        // Only the part no later widget covers (uncoveredArea); the rest that shows is drawn.
         QWidget* viewport = list_->viewport();
-        viewport->scroll(0, -shift * rowPixels, uncoveredArea());
+        QRegion hidden;
+        const QRect area = uncoveredArea(hidden);
+        if (!area.isEmpty())
+            viewport->scroll(0, -shift * rowPixels, area);
+        const QRegion rest = QRegion(viewport->rect()) - area - hidden;
+        if (!rest.isEmpty())
+            viewport->update(rest);
         // The rows that came in are drawn whole, and so is what lies below the last row (a
         // window not a whole number of rows high moves part of a row with the others).
         const int first = shift > 0 ? n - shift : 0;
@@ -211,25 +218,41 @@ int ListBoxView::pushRows()
     return 0;
 }
 
-QRect ListBoxView::uncoveredArea() const
+QRect ListBoxView::uncoveredArea(QRegion& hidden) const
 {
+    // Qt moves pixels only where no widget drawn later lies over the viewport: a sibling of
+    // the viewport, of the list, or of any widget the list is drawn in (a control placed over
+    // the list's last rows). The part kept is the largest band left of or above each such
+    // widget; what the widgets cover is drawn anew, except under one that paints all of its
+    // place (the Table's scroll bar over the list's right edge hides the rows under it):
+    // `hidden` gets what such widgets hide.
     QWidget* viewport = list_->viewport();
     QRect area = viewport->rect();
-    const QWidget* parent = list_->parentWidget();
-    if (!parent)
-        return area;
-    const QObjectList siblings = parent->children();
-    for (auto i = siblings.indexOf(list_) + 1; i < siblings.size(); ++i) {
-        const auto* w = qobject_cast<const QWidget*>(siblings[i]);
-        if (!w || !w->isVisible())
-            continue;
-        const QRect over(viewport->mapFrom(parent, w->geometry().topLeft()), w->size());
-        if (!over.intersects(area))
-            continue;
-        if (over.left() > area.left())
-            area.setRight(over.left() - 1); // covered on the right: the rest moves
-        else
-            return viewport->rect(); // covered elsewhere: Qt draws it all again
+    hidden = QRegion();
+    for (const QWidget* w = viewport; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const QObjectList siblings = parent->children();
+        for (auto i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            const auto* over = qobject_cast<const QWidget*>(siblings[i]);
+            if (!over || !over->isVisible() || over->isWindow())
+                continue;
+            const QRect r(viewport->mapFrom(parent, over->geometry().topLeft()), over->size());
+            if (!r.intersects(viewport->rect()))
+                continue;
+            if (over->autoFillBackground() || over->testAttribute(Qt::WA_OpaquePaintEvent))
+                hidden += r & viewport->rect();
+            if (!r.intersects(area))
+                continue;
+            // Keep the larger of the band left of it and the band above it.
+            const long left = r.left() > area.left() ? long(r.left() - area.left()) * area.height() : 0;
+            const long above = r.top() > area.top() ? long(r.top() - area.top()) * area.width() : 0;
+            if (left == 0 && above == 0)
+                return {};
+            if (left >= above)
+                area.setRight(r.left() - 1);
+            else
+                area.setBottom(r.top() - 1);
+        }
     }
     return area;
 }
