@@ -1,10 +1,11 @@
 #pragma once
 // The Qt rendering of one widget model. The model stays the truth: every change it reports
-// (observer) marks the view dirty and the view pushes the model's whole state into its Qt
-// widget when flushed; every input a person gives the Qt widget is forwarded to the model as
-// its user action and Qt's own handling of it is suppressed, so a behaviour never happens
-// twice. Keys go to the surface the view lives on (a form's FormView, a property page's
-// PageView), which sends them to its focused model.
+// (observer) marks the view dirty and the view pushes the model's state into its Qt widget
+// when flushed, writing only what differs from what the widget shows (a record move repaints
+// the widgets whose text changed, nothing else); every input a person gives the Qt widget is
+// forwarded to the model as its user action and Qt's own handling of it is suppressed, so a
+// behaviour never happens twice. Keys go to the surface the view lives on (a form's FormView,
+// a property page's PageView), which sends them to its focused model.
 #include <QObject>
 #include <QPalette>
 
