@@ -9,7 +9,9 @@
 //   bench_compare [--rows N[,N...]] [--10m] [--dir FOLDER] [--scale K (writes / K)]
 //   bench_compare --worker SUBJECT --db FILE --part open|rest      (used by the driver)
 // QVKM_COMPARE_SKIP_BROWSE=1 makes a Quorvex worker skip the browse and write operations of
-// "rest" (to profile the later forms alone).
+// "rest" (to profile the later forms alone); QVKM_COMPARE_ONLY=op,op (the RESULT names) makes
+// any worker run only those timed operations, e.g. to profile the window's moves:
+//   QT_QPA_PLATFORM=offscreen QVKM_COMPARE_ONLY=down perf record -g bench_compare --worker window ...
 #include "quorvex/controls/columns/ColumnAutoID.h"
 #include "quorvex/controls/columns/ColumnCode.h"
 #include "quorvex/controls/columns/ColumnEdit.h"
@@ -108,9 +110,24 @@ void report(const std::string& op, double ms, long kb = -1)
     std::fflush(stdout);
 }
 
+// The operations QVKM_COMPARE_ONLY names (all when it is not set).
+bool wanted(const std::string& op)
+{
+    const char* only = std::getenv("QVKM_COMPARE_ONLY");
+    if (!only || !*only)
+        return true;
+    std::stringstream list(only);
+    for (std::string s; std::getline(list, s, ',');)
+        if (s == op)
+            return true;
+    return false;
+}
+
 template <class F>
 void timed(const std::string& op, F&& f)
 {
+    if (!wanted(op))
+        return;
     const auto t0 = Clock::now();
     f();
     report(op, msSince(t0));
@@ -352,7 +369,7 @@ void quorvexRest(const std::string& db, bool window, long rows)
             f.command(ActionErase);
         });
     }
-    {
+    if (wanted("adds_autoid")) {
         QvForm f(db, Extra::AutoID, window);
         f.open();
         timed("adds_autoid", [&] {
@@ -364,14 +381,15 @@ void quorvexRest(const std::string& db, bool window, long rows)
             }
         });
     }
-    {
+    if (wanted("picks_open") || wanted("picks_pagedown")) {
         const auto t0 = Clock::now();
         QvForm f(db, Extra::Picks, window);
         f.open();
-        report("picks_open", msSince(t0));
+        if (wanted("picks_open"))
+            report("picks_open", msSince(t0));
         timed("picks_pagedown", [&] { pages(f, 1000, key::PageDown, Qt::Key_PageDown); });
     }
-    {
+    if (wanted("coded_pagedown")) {
         QvForm f(db, Extra::Codes, window);
         f.open();
         timed("coded_pagedown", [&] { pages(f, 1000, key::PageDown, Qt::Key_PageDown); });

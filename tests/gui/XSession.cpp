@@ -320,16 +320,19 @@ bool XSession::activate(const std::string& window) const
     }, 10s);
 }
 
+// The move and the click go in one xdotool run: the X server takes the move before the press,
+// so the press lands where the pointer was moved. (A move with --sync waits until the pointer
+// leaves where it was, which never happens when it is there already: xdotool gives up only
+// after 15 seconds, so a second click on the same spot would wait that long.)
 void XSession::click(const std::string& window, int x, int y, int button) const
 {
-    xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
-    xdotool({"click", std::to_string(button)});
+    xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
 void XSession::doubleClick(const std::string& window, int x, int y) const
 {
-    xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
-    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--repeat", "2",
+             "--delay", "80", "1"});
 }
 
 void XSession::type(const std::string& text) const { xdotool({"type", "--delay", "30", "--", text}, 60s); }

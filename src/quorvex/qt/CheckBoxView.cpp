@@ -23,15 +23,18 @@ QWidget* CheckBoxView::widget() const { return box_; }
 
 void CheckBoxView::pushKind()
 {
-    box_->setText(QtConvert::text(model_.Caption()));
-    box_->setShortcut(QKeySequence());
+    // Only what differs from what the box shows: QCheckBox repaints on every setCheckState.
+    const QString caption = QtConvert::text(model_.Caption());
+    if (box_->text() != caption) {
+        box_->setText(caption);
+        box_->setShortcut(QKeySequence()); // access keys come through the form
+    }
     const Qt::CheckState s = model_.Value() == CheckBox::Checked   ? Qt::Checked
                              : model_.Value() == CheckBox::Grayed ? Qt::PartiallyChecked
                                                                   : Qt::Unchecked;
-    box_->setCheckState(s);
-    QPalette p = box_->palette();
-    p.setColor(QPalette::WindowText, QtConvert::color(model_.ForeColor(), QPalette()));
-    box_->setPalette(p);
+    if (box_->checkState() != s)
+        box_->setCheckState(s);
+    setColour(box_, QPalette::WindowText, model_.ForeColor(), true);
 }
 
 } // namespace qvkm::qt

@@ -210,8 +210,20 @@ void ComboBoxView::popupHidden()
 
 void ComboBoxView::pushItems()
 {
-    if (!entries_->update() && measuredFont_ == combo_->font())
+    if (entries_->update() || measuredFont_ != combo_->font())
+        measured_ = false;
+    if (static_cast<ModelComboBox*>(combo_)->listShown())
+        measure(); // entries changed under the opened list
+}
+
+// The longest entry is measured only when it is needed (a list-style box is as wide as it, an
+// opened list at least as wide), and again only after the entries or the font changed: an
+// editable box over a long directory list measures nothing until its list opens.
+void ComboBoxView::measure()
+{
+    if (measured_)
         return;
+    measured_ = true;
     measuredFont_ = combo_->font();
     // The opened list is at least as wide as its longest entry (it may pass the box's right edge).
     const ItemList& items = box_.items();
@@ -234,6 +246,8 @@ int ComboBoxView::wantedWidth() const { return wanted_; }
 void ComboBoxView::fitWidth()
 {
     int wanted = 0;
+    if (!combo_->isEditable())
+        measure();
     if (!combo_->isEditable() && widest_ > 0) {
         QStyleOptionComboBox opt;
         opt.initFrom(combo_);
@@ -305,13 +319,9 @@ void ComboBoxView::pushKind()
             QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, selection);
         }
     }
-    QPalette p = combo_->palette();
     // The box's own colours while it takes input; a disabled box keeps the style's greyed look.
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::Base, QtConvert::color(box_.BackColor(), QPalette()));
-        p.setColor(group, QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
-    }
-    combo_->setPalette(p);
+    setColour(combo_, QPalette::Base, box_.BackColor(), false);
+    setColour(combo_, QPalette::Text, box_.ForeColor(), false);
     pushItems();
     if (combo_->currentIndex() != box_.ListIndex())
         combo_->setCurrentIndex(box_.ListIndex());
@@ -322,8 +332,10 @@ void ComboBoxView::pushKind()
     fitWidth();
     stackForFocus();
     auto* mc = static_cast<ModelComboBox*>(combo_);
-    if (box_.DroppedDown() && !mc->listShown() && combo_->isVisible())
+    if (box_.DroppedDown() && !mc->listShown() && combo_->isVisible()) {
+        measure();
         mc->openList();
+    }
     else if (!box_.DroppedDown() && mc->listShown())
         mc->closeList();
 }

@@ -43,6 +43,7 @@ protected:
 private:
     class Entries;
     void pushItems();
+    void measure();
     void pushText();
     void stackForFocus();
     void fitWidth();
@@ -52,6 +53,7 @@ private:
     Entries* entries_ = nullptr;
     int widest_ = 0; // pixels of the longest entry in measuredFont_
     QFont measuredFont_;
+    bool measured_ = false; // widest_ is that of the entries shown
     int wanted_ = 0;
     bool picked_ = false;
     bool raised_ = false;

@@ -27,8 +27,11 @@ QWidget* CommandButtonView::widget() const { return button_; }
 
 void CommandButtonView::pushKind()
 {
-    button_->setText(QtConvert::text(model_.Caption()));
-    button_->setShortcut(QKeySequence()); // access keys come through the form
+    const QString caption = QtConvert::text(model_.Caption());
+    if (button_->text() != caption) {
+        button_->setText(caption);
+        button_->setShortcut(QKeySequence()); // access keys come through the form
+    }
     if (model_.Picture() != picture_) {
         picture_ = model_.Picture();
         button_->setIcon(Pictures::icon(picture_));

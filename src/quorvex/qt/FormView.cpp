@@ -70,8 +70,12 @@ void FormView::syncFrames()
         // A widget that needs more room than its control has (a list's longest entry) gets it
         // where the form is free to the right of the control.
         const int wanted = wantedRight(frame);
-        frame->setGeometry(wanted > place.width() ? place.adjusted(0, 0, roomRight(*e, place, wanted), 0) : place);
-        frame->setVisible(e->Visible() && !form_.unloaded());
+        const QRect shown = wanted > place.width() ? place.adjusted(0, 0, roomRight(*e, place, wanted), 0) : place;
+        if (frame->geometry() != shown)
+            frame->setGeometry(shown);
+        const bool visible = e->Visible() && !form_.unloaded();
+        if (frame->isHidden() == visible)
+            frame->setVisible(visible);
     }
 }
 

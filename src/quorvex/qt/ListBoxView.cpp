@@ -8,9 +8,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -19,6 +23,82 @@
 #include <vector>
 
 namespace qvkm::qt {
+
+namespace {
+
+// Draws a row as Qt's own delegate does (the style's panel, marking and focus frame), with its
+// text laid out once: a row painted again (its marking changed, or the window scrolled) reuses
+// the shaped text instead of shaping it anew, which is most of what a row costs to paint.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        const QString text = opt.text;
+        opt.text.clear();
+        // Where the text goes does not depend on the text (the rest of the row beside a check
+        // box or icon); asked without it, the style does not lay the text out to find it.
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w); // panel, marking, focus frame
+        if (text.isEmpty())
+            return;
+        QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const QStaticText& shaped = laidOut(text, opt.font);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect room = textRect.adjusted(margin, 0, -margin, 0);
+        const QSize size = shaped.size().toSize();
+        const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment, size, room);
+        p->save();
+        p->setClipRect(opt.rect);
+        p->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                 : QPalette::Text));
+        p->setFont(opt.font);
+        p->drawStaticText(at.topLeft(), shaped);
+        p->restore();
+    }
+
+    // Forgets the laid-out texts but those of the rows shown (a list's rows changed).
+    void keepOnly(const QListWidget& list)
+    {
+        if (cache_.size() <= 2 * list.count() + 16)
+            return;
+        QHash<QString, QStaticText> kept;
+        for (int i = 0; i < list.count(); ++i)
+            if (const auto it = cache_.constFind(list.item(i)->text()); it != cache_.constEnd())
+                kept.insert(it.key(), it.value());
+        cache_.swap(kept);
+    }
+
+private:
+    const QStaticText& laidOut(const QString& text, const QFont& font) const
+    {
+        if (font != font_) {
+            cache_.clear();
+            font_ = font;
+        }
+        auto it = cache_.find(text);
+        if (it == cache_.end()) {
+            QStaticText t(text);
+            t.setTextFormat(Qt::PlainText);
+            t.setPerformanceHint(QStaticText::AggressiveCaching);
+            t.prepare(QTransform(), font);
+            it = cache_.insert(text, t);
+        }
+        return it.value();
+    }
+
+    mutable QHash<QString, QStaticText> cache_;
+    mutable QFont font_;
+};
+
+} // namespace
 
 ListBoxView::ListBoxView(ListBox& model, ViewSurface& surface, QWidget* parent)
     : WidgetView(model, surface), box_(model), list_(new QListWidget(parent))
@@ -29,6 +109,7 @@ ListBoxView::ListBoxView(ListBox& model, ViewSurface& surface, QWidget* parent)
     list_->setUniformItemSizes(true);
     list_->setTextElideMode(Qt::ElideNone);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setItemDelegate(new RowDelegate(list_));
     // Dragging the list's own scroll bar scrolls the model's rows (TopIndex), nothing more.
     QObject::connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, list_, [this](int v) {
         if (!pushing() && v != box_.TopIndex())
@@ -43,11 +124,12 @@ QList<QObject*> ListBoxView::watchedObjects() const { return {list_, list_->view
 
 void ListBoxView::pushKind()
 {
-    list_->setFrameShape(box_.BorderStyle() ? QFrame::StyledPanel : QFrame::NoFrame);
-    QPalette p = list_->palette();
-    p.setColor(QPalette::Base, QtConvert::color(box_.BackColor(), QPalette()));
-    p.setColor(QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
-    list_->setPalette(p);
+    // Qt repaints a frame whose style is set, even to the one it has: the whole list.
+    const QFrame::Shape shape = box_.BorderStyle() ? QFrame::StyledPanel : QFrame::NoFrame;
+    if (list_->frameShape() != shape)
+        list_->setFrameShape(shape);
+    setColour(list_, QPalette::Base, box_.BackColor(), true);
+    setColour(list_, QPalette::Text, box_.ForeColor(), true);
 
     const int oldSelected = list_->currentRow();
     const int shift = pushRows();
@@ -93,10 +175,15 @@ int ListBoxView::pushRows()
         for (int i = 0; i < n; ++i)
             list_->item(i)->setText(next[static_cast<std::size_t>(i)]);
         m->blockSignals(blocked);
-        // Only the part no later widget covers (the Table's scroll bar lies over the list's
-        // right edge): Qt moves pixels only where nothing is drawn over them.
+        // Only the part no later widget covers (uncoveredArea); the rest that shows is drawn.
         QWidget* viewport = list_->viewport();
-        viewport->scroll(0, -shift * rowPixels, uncoveredArea());
+        QRegion hidden;
+        const QRect area = uncoveredArea(hidden);
+        if (!area.isEmpty())
+            viewport->scroll(0, -shift * rowPixels, area);
+        const QRegion rest = QRegion(viewport->rect()) - area - hidden;
+        if (!rest.isEmpty())
+            viewport->update(rest);
         // The rows that came in are drawn whole, and so is what lies below the last row (a
         // window not a whole number of rows high moves part of a row with the others).
         const int first = shift > 0 ? n - shift : 0;
@@ -111,6 +198,7 @@ int ListBoxView::pushRows()
             changed.setLastRow(n - 1);
             QAccessible::updateAccessibility(&changed);
         }
+        static_cast<RowDelegate*>(list_->itemDelegate())->keepOnly(*list_);
         return shift;
     }
     while (list_->count() > n)
@@ -126,28 +214,45 @@ int ListBoxView::pushRows()
             item->setSizeHint(QSize(0, rowPixels));
         }
     }
+    static_cast<RowDelegate*>(list_->itemDelegate())->keepOnly(*list_);
     return 0;
 }
 
-QRect ListBoxView::uncoveredArea() const
+QRect ListBoxView::uncoveredArea(QRegion& hidden) const
 {
+    // Qt moves pixels only where no widget drawn later lies over the viewport: a sibling of
+    // the viewport, of the list, or of any widget the list is drawn in (a control placed over
+    // the list's last rows). The part kept is the largest band left of or above each such
+    // widget; what the widgets cover is drawn anew, except under one that paints all of its
+    // place (the Table's scroll bar over the list's right edge hides the rows under it):
+    // `hidden` gets what such widgets hide.
     QWidget* viewport = list_->viewport();
     QRect area = viewport->rect();
-    const QWidget* parent = list_->parentWidget();
-    if (!parent)
-        return area;
-    const QObjectList siblings = parent->children();
-    for (auto i = siblings.indexOf(list_) + 1; i < siblings.size(); ++i) {
-        const auto* w = qobject_cast<const QWidget*>(siblings[i]);
-        if (!w || !w->isVisible())
-            continue;
-        const QRect over(viewport->mapFrom(parent, w->geometry().topLeft()), w->size());
-        if (!over.intersects(area))
-            continue;
-        if (over.left() > area.left())
-            area.setRight(over.left() - 1); // covered on the right: the rest moves
-        else
-            return viewport->rect(); // covered elsewhere: Qt draws it all again
+    hidden = QRegion();
+    for (const QWidget* w = viewport; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const QObjectList siblings = parent->children();
+        for (auto i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            const auto* over = qobject_cast<const QWidget*>(siblings[i]);
+            if (!over || !over->isVisible() || over->isWindow())
+                continue;
+            const QRect r(viewport->mapFrom(parent, over->geometry().topLeft()), over->size());
+            if (!r.intersects(viewport->rect()))
+                continue;
+            if (over->autoFillBackground() || over->testAttribute(Qt::WA_OpaquePaintEvent))
+                hidden += r & viewport->rect();
+            if (!r.intersects(area))
+                continue;
+            // Keep the larger of the band left of it and the band above it.
+            const long left = r.left() > area.left() ? long(r.left() - area.left()) * area.height() : 0;
+            const long above = r.top() > area.top() ? long(r.top() - area.top()) * area.width() : 0;
+            if (left == 0 && above == 0)
+                return {};
+            if (left >= above)
+                area.setRight(r.left() - 1);
+            else
+                area.setBottom(r.top() - 1);
+        }
     }
     return area;
 }

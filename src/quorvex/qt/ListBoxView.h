@@ -10,6 +10,7 @@
 #include "quorvex/qt/WidgetView.h"
 
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -39,8 +40,9 @@ private:
     // by k (their pixels were moved, only the new rows are drawn), else 0.
     int pushRows();
     int shiftOf(const std::vector<QString>& next) const;
-    // The part of the rows no later widget of the surface is drawn over.
-    QRect uncoveredArea() const;
+    // The part of the rows no later widget is drawn over, where Qt moves pixels; `hidden`
+    // gets what later widgets that paint all of their place hide.
+    QRect uncoveredArea(QRegion& hidden) const;
     void wheel(int notches);
 
     ListBox& box_;

@@ -68,15 +68,22 @@ QWidget* PictureBoxView::widget() const { return frame_; }
 
 void PictureBoxView::pushKind()
 {
-    frame_->setEnabled(true);
-    frame_->setFrameStyle(model_.BorderStyle() ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
-    QPalette p = frame_->palette();
-    p.setColor(QPalette::Window, QtConvert::color(model_.BackColor(), QPalette()));
-    frame_->setPalette(p);
-    frame_->setAutoFillBackground(true);
+    // Only what changed: a directory column's panel is pushed on every record move, and a new
+    // picture (or frame) repaints the panel and all drawn inside it.
+    const int style = model_.BorderStyle() ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame;
+    if (frame_->frameStyle() != style)
+        frame_->setFrameStyle(style);
+    setColour(frame_, QPalette::Window, model_.BackColor(), true);
+    if (!frame_->autoFillBackground())
+        frame_->setAutoFillBackground(true);
     auto* f = static_cast<PictureFrame*>(frame_);
-    f->picture = Pictures::pixmap(model_.Picture(), f->contentsRect().size());
-    f->update();
+    const QSize size = f->contentsRect().size();
+    if (model_.Picture() != shownPicture_ || size != shownSize_) {
+        shownPicture_ = model_.Picture();
+        shownSize_ = size;
+        f->picture = Pictures::pixmap(shownPicture_, size);
+        f->update();
+    }
 }
 
 bool PictureBoxView::mouse(QObject*, QEvent* event)

@@ -5,6 +5,10 @@
 // window covering others does.
 #include "quorvex/qt/WidgetView.h"
 
+#include <QSize>
+
+#include <string>
+
 class QFrame;
 
 namespace qvkm {
@@ -20,11 +24,14 @@ public:
 
 protected:
     void pushKind() override;
+    bool greyedWhenDisabled() const override { return false; }
     bool mouse(QObject* watched, QEvent* event) override;
 
 private:
     PictureBox& model_;
     QFrame* frame_;
+    std::string shownPicture_;
+    QSize shownSize_{-1, -1};
 };
 
 } // namespace qvkm::qt

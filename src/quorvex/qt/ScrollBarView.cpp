@@ -14,6 +14,10 @@ ScrollBarView::ScrollBarView(ScrollBar& model, ViewSurface& surface, QWidget* pa
     : WidgetView(model, surface), model_(model), bar_(new QScrollBar(Qt::Vertical, parent))
 {
     bar_->setTracking(false);
+    // The bar fills its background, so Qt knows nothing below it shows: a Table's bar lies over
+    // its list's right edge, and a bar Qt takes for transparent has every row of the list under
+    // it painted again whenever its thumb moves (every record move).
+    bar_->setAutoFillBackground(true);
     QObject::connect(bar_, &QAbstractSlider::actionTriggered, bar_, [this](int a) {
         if (!pushing())
             action(a);
@@ -72,7 +76,9 @@ bool ScrollBarView::mouse(QObject*, QEvent* event)
 void ScrollBarView::pushKind()
 {
     bar_->setRange(std::min(model_.Min(), model_.Max()), std::max(model_.Min(), model_.Max()));
-    bar_->setInvertedAppearance(model_.Min() > model_.Max());
+    // Qt repaints the bar on every setInvertedAppearance, even to what it shows.
+    if (bar_->invertedAppearance() != (model_.Min() > model_.Max()))
+        bar_->setInvertedAppearance(model_.Min() > model_.Max());
     bar_->setSingleStep(model_.SmallChange());
     bar_->setPageStep(model_.LargeChange());
     if (!bar_->isSliderDown()) {

@@ -94,25 +94,23 @@ void TextBoxView::nativeSelection()
 void TextBoxView::pushKind()
 {
     QWidget* w = widget();
-    QPalette p = w->palette();
     // The box's own colours while it takes input; a disabled box keeps the style's greyed look.
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::Base, QtConvert::color(box_.BackColor(), QPalette()));
-        p.setColor(group, QPalette::Text, QtConvert::color(box_.ForeColor(), QPalette()));
-    }
-    w->setPalette(p);
+    setColour(w, QPalette::Base, box_.BackColor(), false);
+    setColour(w, QPalette::Text, box_.ForeColor(), false);
     const QString text = QtConvert::text(box_.Text());
     const int start = QtConvert::utf16Index(text, box_.SelStart());
     const int end = QtConvert::utf16Index(text, box_.SelStart() + box_.SelLength());
     if (line_) {
-        line_->setReadOnly(box_.Locked());
+        if (line_->isReadOnly() != box_.Locked())
+            line_->setReadOnly(box_.Locked());
         if (line_->text() != text)
             line_->setText(text);
         line_->setSelection(start, end - start);
         if (end == start)
             line_->setCursorPosition(start);
     } else {
-        plain_->setReadOnly(box_.Locked());
+        if (plain_->isReadOnly() != box_.Locked())
+            plain_->setReadOnly(box_.Locked());
         if (plain_->toPlainText() != text)
             plain_->setPlainText(text);
         QTextCursor c = plain_->textCursor();

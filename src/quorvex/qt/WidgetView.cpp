@@ -42,6 +42,27 @@ void WidgetView::flush()
         push();
 }
 
+void WidgetView::setColour(QWidget* w, QPalette::ColorRole role, int colour, bool allGroups)
+{
+    const QColor c = QtConvert::color(colour, QPalette());
+    const QPalette& shown = w->palette();
+    // Set on the widget itself (not inherited from its parent, whose palette may change).
+    const auto differs = [&](QPalette::ColorGroup g) { return !shown.isBrushSet(g, role) || shown.color(g, role) != c; };
+    if (!differs(QPalette::Active) && !differs(QPalette::Inactive) && (!allGroups || !differs(QPalette::Disabled)))
+        return;
+    QPalette p = shown;
+    if (allGroups) {
+        p.setColor(role, c);
+    } else {
+        p.setColor(QPalette::Active, role, c);
+        p.setColor(QPalette::Inactive, role, c);
+    }
+    w->setPalette(p);
+}
+
+// Each push writes only what differs from what the Qt widget shows: many Qt setters repaint
+// the widget (and everything drawn inside it) even when given the value it already has, and a
+// record move changes a few widgets' text, never their frames or colours.
 void WidgetView::push()
 {
     dirty_ = false;
@@ -49,9 +70,13 @@ void WidgetView::push()
     pushing_ = true;
     const int dx = container_ ? container_->Left() : 0;
     const int dy = container_ ? container_->Top() : 0;
-    w->setGeometry(QtConvert::pixelsX(model_.Left() - dx), QtConvert::pixelsY(model_.Top() - dy),
-                   QtConvert::pixelsX(model_.Width()), QtConvert::pixelsY(model_.Height()));
-    w->setEnabled(model_.Enabled());
+    const QRect place(QtConvert::pixelsX(model_.Left() - dx), QtConvert::pixelsY(model_.Top() - dy),
+                      QtConvert::pixelsX(model_.Width()), QtConvert::pixelsY(model_.Height()));
+    if (w->geometry() != place)
+        w->setGeometry(place);
+    const bool enabled = model_.Enabled() || !greyedWhenDisabled();
+    if (w->testAttribute(Qt::WA_ForceDisabled) == enabled)
+        w->setEnabled(enabled);
     const QFont f = QtConvert::font(*model_.Font());
     if (w->font() != f)
         w->setFont(f);
@@ -62,7 +87,8 @@ void WidgetView::push()
     const QString description = QtConvert::text(accessibleDescription());
     if (w->accessibleDescription() != description)
         w->setAccessibleDescription(description);
-    w->setVisible(model_.Visible());
+    if (w->isHidden() == model_.Visible())
+        w->setVisible(model_.Visible());
     pushing_ = false;
 }
 

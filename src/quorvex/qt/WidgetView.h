@@ -1,11 +1,13 @@
 #pragma once
 // The Qt rendering of one widget model. The model stays the truth: every change it reports
-// (observer) marks the view dirty and the view pushes the model's whole state into its Qt
-// widget when flushed; every input a person gives the Qt widget is forwarded to the model as
-// its user action and Qt's own handling of it is suppressed, so a behaviour never happens
-// twice. Keys go to the surface the view lives on (a form's FormView, a property page's
-// PageView), which sends them to its focused model.
+// (observer) marks the view dirty and the view pushes the model's state into its Qt widget
+// when flushed, writing only what differs from what the widget shows (a record move repaints
+// the widgets whose text changed, nothing else); every input a person gives the Qt widget is
+// forwarded to the model as its user action and Qt's own handling of it is suppressed, so a
+// behaviour never happens twice. Keys go to the surface the view lives on (a form's FormView,
+// a property page's PageView), which sends them to its focused model.
 #include <QObject>
+#include <QPalette>
 
 #include <functional>
 #include <string>
@@ -58,6 +60,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The kind's own part of the state: text, items, selection, value ...
     virtual void pushKind() = 0;
+    // False for a kind whose Qt widget stays enabled when its model is not (it is drawn as it
+    // is, and its view refuses the input itself).
+    virtual bool greyedWhenDisabled() const { return true; }
     // The kind's mouse handling; true when the event is consumed.
     virtual bool mouse(QObject* watched, QEvent* event);
     // The Qt objects whose input is watched (the widget and the parts that receive events).
@@ -67,6 +72,11 @@ protected:
     // True while the view writes into its Qt widget: signals Qt raises then are not input.
     bool pushing() const { return pushing_; }
     ViewSurface& surface() const { return surface_; }
+    // Gives a colour role of the widget's palette the model's colour (a colour number, system
+    // colours included), in the Active and Inactive groups or, with allGroups, in every group.
+    // Nothing is set when the widget already shows it: a push writes only what changed, as a
+    // changed palette repaints the widget and all it holds.
+    static void setColour(QWidget* w, QPalette::ColorRole role, int colour, bool allGroups);
 
 private:
     // Text a dead key, compose or an input method commits; true when it was taken.
