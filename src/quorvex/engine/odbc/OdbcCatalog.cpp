@@ -121,6 +121,14 @@ std::vector<OdbcCatalog::Entry> OdbcCatalog::entries()
     return out;
 }
 
+std::vector<std::string> OdbcCatalog::relationNames()
+{
+    std::vector<std::string> out;
+    for (auto& e : entries())
+        out.push_back(std::move(e.name));
+    return out;
+}
+
 std::vector<std::string> OdbcCatalog::tableNames()
 {
     std::vector<std::string> out;

@@ -65,6 +65,8 @@ public:
     static std::string serverType(int type, int size);
 
     Connection& connection() const;
+    // The tables and views of the current schema as the server spells them.
+    std::vector<std::string> relationNames();
 
 private:
     struct Entry {

@@ -54,7 +54,8 @@ private:
 } // namespace
 
 OdbcDatabase::OdbcDatabase(std::shared_ptr<Connection> c, std::string name, std::string connect, bool readOnly)
-    : conn_(std::move(c)), name_(std::move(name)), connect_(std::move(connect)), readOnly_(readOnly)
+    : conn_(std::move(c)), name_(std::move(name)), connect_(std::move(connect)), readOnly_(readOnly),
+      names_(std::make_shared<StoredNames>(conn_))
 {
 }
 
@@ -72,15 +73,15 @@ bool OdbcDatabase::Updatable() const
     return !readOnly_;
 }
 
-// The seam for the server's catalog: TableDefs over odbc::OdbcCatalog(connection()) once the
-// catalog interface is in (TableDefs is still built over a SQLite connection here). Until then
-// the server's tables are opened by name through OpenRecordset, and their structure is not
-// offered.
+// The server's tables through its catalog. Names the structure pages change are read again
+// by the translations (StoredNames), so a renamed field is found by its new name.
 std::shared_ptr<qvkm::TableDefs> OdbcDatabase::TableDefs()
 {
-    connection();
-    raise(err::InvalidOperation, "The table definitions of a database server cannot be read yet; open its tables "
-                                 "through record sets.");
+    const auto& c = connection();
+    names_->forget();
+    if (!tableDefs_)
+        tableDefs_ = std::make_shared<qvkm::TableDefs>(std::make_shared<OdbcCatalog>(c));
+    return tableDefs_;
 }
 
 std::shared_ptr<qvkm::QueryDefs> OdbcDatabase::QueryDefs()
@@ -110,7 +111,7 @@ std::shared_ptr<TableDef> OdbcDatabase::CreateTableDef(const std::string& name)
 
 std::shared_ptr<Recordset> OdbcDatabase::OpenRecordset(const std::string& source, int type)
 {
-    return OdbcRecordset::open(connection(), source, type, readOnly_);
+    return OdbcRecordset::open(connection(), source, type, readOnly_, names_);
 }
 
 std::shared_ptr<Recordset> OdbcDatabase::CreateSnapshot(const std::string& sql)
@@ -121,7 +122,7 @@ std::shared_ptr<Recordset> OdbcDatabase::CreateSnapshot(const std::string& sql)
 std::unique_ptr<RowReader> OdbcDatabase::OpenForwardOnly(const std::string& sql)
 {
     const auto& c = connection();
-    const Translation tr = SqlDialect::translate(sql, SqlTarget::PostgreSql);
+    const Translation tr = SqlDialect::translate(sql, SqlTarget::PostgreSql, names_->resolver());
     if (tr.kind != StatementKind::Select)
         raise(err::InvalidOperation, "The statement returns no records; run it with Execute.");
     return std::make_unique<OdbcRowReader>(c, tr.text);
@@ -130,7 +131,7 @@ std::unique_ptr<RowReader> OdbcDatabase::OpenForwardOnly(const std::string& sql)
 long OdbcDatabase::Execute(const std::string& sql, int /*options*/)
 {
     const auto& c = connection();
-    const Translation tr = SqlDialect::translate(sql, SqlTarget::PostgreSql);
+    const Translation tr = SqlDialect::translate(sql, SqlTarget::PostgreSql, names_->resolver());
     if (tr.kind == StatementKind::Select)
         raise(err::SelectNotExecutable, "A SELECT returns records; open it with OpenRecordset instead of Execute.");
     if (tr.kind == StatementKind::SelectInto)
@@ -141,6 +142,8 @@ long OdbcDatabase::Execute(const std::string& sql, int /*options*/)
     auto st = c->statement();
     st->prepare(tr.text.sql);
     st->execute(tr.text.params);
+    if (tr.kind == StatementKind::Definition)
+        names_->forget();
     const std::int64_t n = tr.kind == StatementKind::Definition ? 0 : st->rowCount();
     recordsAffected_ = n < 0 ? 0 : static_cast<long>(n);
     return recordsAffected_;

@@ -5,6 +5,7 @@
 // server's views of the current schema. Transactions nest through savepoints.
 #include "quorvex/engine/Database.h"
 #include "quorvex/engine/odbc/OdbcConnection.h"
+#include "quorvex/engine/odbc/StoredNames.h"
 
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ private:
     std::string name_;
     std::string connect_;
     bool readOnly_;
+    std::shared_ptr<StoredNames> names_;
+    std::shared_ptr<qvkm::TableDefs> tableDefs_;
 };
 
 } // namespace qvkm::odbc

@@ -99,7 +99,12 @@ bool isSelect(const std::string& s)
 
 } // namespace
 
-SqlText serverCriterion(const std::string& text) { return SqlDialect::expression(text, SqlTarget::PostgreSql); }
+SqlText serverCriterion(const std::string& text, const OdbcSource& source)
+{
+    if (!source.names)
+        return SqlDialect::expression(text, SqlTarget::PostgreSql);
+    return SqlDialect::expression(text, SqlTarget::PostgreSql, source.names->resolver(source.table));
+}
 
 OdbcRecordset::OdbcRecordset(std::shared_ptr<Connection> c, OdbcSource source, int type)
     : conn_(std::move(c)), source_(std::move(source)), type_(type)
@@ -109,7 +114,7 @@ OdbcRecordset::OdbcRecordset(std::shared_ptr<Connection> c, OdbcSource source, i
 OdbcRecordset::~OdbcRecordset() = default;
 
 std::shared_ptr<OdbcRecordset> OdbcRecordset::open(std::shared_ptr<Connection> c, const std::string& source, int type,
-                                                   bool readOnly)
+                                                   bool readOnly, std::shared_ptr<StoredNames> names)
 {
     if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot && type != 8)
         raise(err::InvalidArgument, fmt::format("{} is not a record set type.", type));
@@ -118,18 +123,24 @@ std::shared_ptr<OdbcRecordset> OdbcRecordset::open(std::shared_ptr<Connection> c
         raise(err::RecordSourceNotDefined, "The record source is empty.");
     OdbcSource src;
     src.updatable = !readOnly;
+    src.names = names;
     SqlText all;
     if (!isSelect(s)) {
         std::string name = s;
         if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
             name = name.substr(1, name.size() - 2);
         SqlDialect::checkName(name, SqlTarget::PostgreSql);
+        if (names)
+            if (auto stored = names->find(NameLookup{name, NameRole::Table, {}}))
+                name = *stored;
         src.table = name;
         all = SqlText{"SELECT * FROM " + q(name), {}};
     } else {
         if (type == dbOpenTable)
             raise(err::TableNotFound, "A table-type record set opens a table by its name, not a SELECT.");
-        const Translation tr = SqlDialect::translate(s, SqlTarget::PostgreSql);
+        const Translation tr =
+            names ? SqlDialect::translate(s, SqlTarget::PostgreSql, names->resolver())
+                  : SqlDialect::translate(s, SqlTarget::PostgreSql);
         if (tr.kind != StatementKind::Select)
             raise(err::InvalidOperation, "The statement returns no records; run it with Execute.");
         all = tr.text;
@@ -664,7 +675,7 @@ std::shared_ptr<Recordset> OdbcRecordset::OpenRecordset(int type)
     if (!filter_.empty()) {
         SqlText crit;
         try {
-            crit = serverCriterion(filter_);
+            crit = serverCriterion(filter_, source_);
         } catch (const Error& e) {
             if (e.number() == err::SyntaxError)
                 raise(err::CriterionSyntaxError, e.description());
@@ -722,7 +733,7 @@ void OdbcRecordset::find(const std::string& criteria, Direction d)
     checkOpen();
     if (criteria != lastCriterion_ || lastCriterion_.empty()) {
         try {
-            lastCriterionSql_ = serverCriterion(criteria);
+            lastCriterionSql_ = serverCriterion(criteria, source_);
         } catch (const Error& e) {
             if (e.number() == err::SyntaxError)
                 raise(err::CriterionSyntaxError, e.description());

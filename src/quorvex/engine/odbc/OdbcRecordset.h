@@ -11,6 +11,7 @@
 // filters are desktop SQL translated for the server.
 #include "quorvex/engine/Recordset.h"
 #include "quorvex/engine/SqlDialect.h"
+#include "quorvex/engine/odbc/StoredNames.h"
 #include "quorvex/engine/odbc/TableKeyset.h"
 
 #include <memory>
@@ -31,6 +32,7 @@ struct OdbcSource {
     std::vector<std::string> key;     // a snapshot's numbering column; empty: the primary key
     bool updatable = false;
     std::shared_ptr<void> temporary;  // the snapshot's temporary table, dropped with the last holder
+    std::shared_ptr<StoredNames> names; // the server's spelling of written names; none: as written
 };
 
 class OdbcRecordset final : public Recordset {
@@ -40,8 +42,9 @@ public:
     // Opens source (a table or view name, or a SELECT in the desktop dialect) as type asks
     // (dbOpenDynaset gives a snapshot when the source cannot be updated). readOnly: every set
     // is read-only (the database was opened so).
+    // names: the server's spelling of names written in another case (none: as written).
     static std::shared_ptr<OdbcRecordset> open(std::shared_ptr<Connection> c, const std::string& source, int type,
-                                               bool readOnly);
+                                               bool readOnly, std::shared_ptr<StoredNames> names = {});
     // A snapshot of a SELECT translated for the server.
     static std::shared_ptr<OdbcRecordset> snapshot(std::shared_ptr<Connection> c, const SqlText& select);
     ~OdbcRecordset() override;
@@ -148,6 +151,6 @@ private:
 
 // The desktop SQL of a find or a filter, translated for the server, with the server's "no
 // such column" turned into the engine's unknown field in a criterion (3070).
-SqlText serverCriterion(const std::string& text);
+SqlText serverCriterion(const std::string& text, const OdbcSource& source);
 
 } // namespace qvkm::odbc
