@@ -133,13 +133,16 @@ std::string DirectoryColumn::bracketed(const Variant& name)
 std::unique_ptr<RowReader> DirectoryColumn::openDirectory(const std::shared_ptr<Database>& db)
 {
     const std::string table = bracketed(dirTable_);
-    std::string sql = "SELECT DISTINCT " + directoryFields() + " FROM " + table;
+    std::string distinct = "SELECT DISTINCT " + directoryFields() + " FROM " + table;
     // Directory rows marked deleted are not offered.
     if (HasDelField(*db, dirTable_.toString()))
-        sql += " WHERE [DEL] IS NULL";
+        distinct += " WHERE [DEL] IS NULL";
     // Read in the list's own order (ASCII letters folded, as the sorted list compares), so
-    // that each entry joins the end of the list instead of being inserted in its middle.
-    sql += " ORDER BY LOWER(" + bracketed(dirFldString_) + "), " + bracketed(dirFldString_);
+    // that each entry joins the end of the list instead of being inserted in its middle. The
+    // order is applied outside the DISTINCT: a server refuses to order distinct rows by an
+    // expression it does not return.
+    const std::string sql = "SELECT * FROM (" + distinct + ") AS qv_directory ORDER BY LOWER(" +
+                            bracketed(dirFldString_) + "), " + bracketed(dirFldString_);
     // Read straight into the list: no copy of the rows is made first.
     return db->OpenForwardOnly(sql);
 }
