@@ -106,3 +106,22 @@ TEST_F(ServerClientsForm, AnotherUsersChangeIsNotOverwritten)
     EXPECT_NE(host.messageBoxes()[0].text.find("City"), std::string::npos);
     EXPECT_EQ(stored().front(), "1|Adams|Kiel|NULL");
 }
+
+TEST_F(ServerClientsForm, DeleteMarksRecallUnmarksAndEraseRemovesOnTheServer)
+{
+    list().userClick(1);
+    bar().DeleteBtn(ControlBar::BtnDelete).userClick();
+    EXPECT_EQ(list().List(1), "*Brown      Rome     ");
+    list().userClick(0);
+    bar().DeleteBtn(ControlBar::BtnDelete).userClick();
+    EXPECT_EQ(stored(), (std::vector<std::string>{"1|Adams|Oslo|*", "2|Brown|Rome|*", "3|Clark|Bern|NULL"}));
+
+    bar().DeleteBtn(ControlBar::BtnRecall).userClick(); // Adams is current
+    EXPECT_EQ(list().List(0), " Adams      Oslo     ");
+
+    host.queueAnswer(mb::Yes);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    EXPECT_EQ(boxTexts().back(), "Do You want to remove all 1 deleted records from Data Base?");
+    EXPECT_EQ(rowsOf(list()), (std::vector<std::string>{" Adams      Oslo     ", " Clark      Bern     "}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"1|Adams|Oslo|NULL", "3|Clark|Bern|NULL"}));
+}
