@@ -18,7 +18,6 @@ namespace {
 
 std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
 
-[[noreturn]] void noCurrentRecord() { raise(err::NoCurrentRecord, "There is no current record."); }
 [[noreturn]] void recordDeleted() { raise(err::RecordDeleted, "The record was deleted."); }
 
 std::string unquote(const std::string& quoted)
@@ -159,23 +158,6 @@ RecordVersion SqliteRecordset::Version()
     return RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row, {}};
 }
 
-void SqliteRecordset::Resync()
-{
-    requireCurrent();
-    if (editMode_ != dbEditNone)
-        return;
-    dropPage();
-    seenPos_ = -1;
-    lastRead_ = -2; // one row, read now
-    currentRow();
-}
-
-bool SqliteRecordset::RecordGone()
-{
-    checkOpen();
-    return hasCurrent() && editMode_ != dbEditAdd && currentRow() == nullptr;
-}
-
 std::vector<std::string> SqliteRecordset::ChangedFields(const RecordVersion& base)
 {
     checkOpen();
@@ -203,6 +185,8 @@ std::vector<int> SqliteRecordset::TouchedFields() const
     return touched;
 }
 
+std::size_t SqliteRecordset::keyCount() const { return source_.keys->size(); }
+
 void SqliteRecordset::checkOpen() const
 {
     if (closed_)
@@ -210,136 +194,6 @@ void SqliteRecordset::checkOpen() const
     conn_->handle(); // 3420 when the database was closed
 }
 
-std::shared_ptr<qvkm::Fields> SqliteRecordset::Fields() const
-{
-    checkOpen();
-    return fields_;
-}
-
-
-long SqliteRecordset::RecordCount() const
-{
-    checkOpen();
-    return static_cast<long>(source_.keys->size());
-}
-
-bool SqliteRecordset::hasCurrent() const { return pos_ >= 0 && pos_ < static_cast<long>(source_.keys->size()); }
-
-void SqliteRecordset::requireCurrent() const
-{
-    checkOpen();
-    if (!hasCurrent())
-        noCurrentRecord();
-}
-
-bool SqliteRecordset::Eof() const
-{
-    checkOpen();
-    return source_.keys->size() == 0 || pos_ >= static_cast<long>(source_.keys->size());
-}
-
-bool SqliteRecordset::Bof() const
-{
-    checkOpen();
-    return source_.keys->size() == 0 || pos_ < 0;
-}
-
-long SqliteRecordset::AbsolutePosition() const
-{
-    checkOpen();
-    return hasCurrent() && editMode_ != dbEditAdd ? pos_ : -1;
-}
-
-void SqliteRecordset::setAbsolutePosition(long position)
-{
-    checkOpen();
-    if (position < 0 || position >= RecordCount())
-        raise(err::InvalidArgument, fmt::format("There is no record at position {}.", position));
-    moveTo(position);
-}
-
-Variant SqliteRecordset::Bookmark() const
-{
-    requireCurrent();
-    return Variant(static_cast<std::int64_t>(pos_));
-}
-
-void SqliteRecordset::setBookmark(const Variant& bookmark)
-{
-    checkOpen();
-    long p = -1;
-    if (bookmark.isNumeric() && !bookmark.isNull()) {
-        const double d = bookmark.toDouble();
-        if (d >= 0 && d < static_cast<double>(RecordCount()) && d == static_cast<double>(static_cast<long>(d)))
-            p = static_cast<long>(d);
-    }
-    if (p < 0)
-        raise(err::NotABookmark, "That is not a bookmark of this record set.");
-    moveTo(p);
-}
-
-Variant SqliteRecordset::LastModified() const
-{
-    checkOpen();
-    if (lastModified_ < 0)
-        noCurrentRecord();
-    return Variant(static_cast<std::int64_t>(lastModified_));
-}
-
-void SqliteRecordset::moveTo(long pos)
-{
-    if (editMode_ != dbEditNone)
-        CancelUpdate();
-    pos_ = pos;
-    seenPos_ = -1;
-    if (pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size()))
-        dropPage();
-    notify();
-}
-
-void SqliteRecordset::MoveFirst()
-{
-    checkOpen();
-    if (RecordCount() == 0)
-        noCurrentRecord();
-    moveTo(0);
-}
-
-void SqliteRecordset::MoveLast()
-{
-    checkOpen();
-    if (RecordCount() == 0)
-        noCurrentRecord();
-    moveTo(RecordCount() - 1);
-}
-
-void SqliteRecordset::MoveNext()
-{
-    if (Eof())
-        noCurrentRecord();
-    moveTo(pos_ + 1);
-}
-
-void SqliteRecordset::MovePrevious()
-{
-    if (Bof())
-        noCurrentRecord();
-    moveTo(pos_ - 1);
-}
-
-void SqliteRecordset::Move(long rows)
-{
-    checkOpen();
-    const long n = RecordCount();
-    if (n == 0 || (rows == 0 && !hasCurrent()) || (pos_ < 0 && rows < 0) || (pos_ >= n && rows > 0))
-        noCurrentRecord();
-    long target = pos_ + rows;
-    if (target < 0)
-        target = -1;
-    if (target > n)
-        target = n;
-    moveTo(target);
-}
 
 bool SqliteRecordset::readRow(std::int64_t key, SqlRow& row)
 {
@@ -442,21 +296,6 @@ void SqliteRecordset::setFieldValue(int index, const Variant& v)
         raise(err::FieldNotUpdatable, fmt::format("The field '{}' is computed; it cannot be updated.", source_.columns[i].name));
     buffer_[i] = FieldType::fromVariant(v, source_.columns[i].type, source_.columns[i].name);
     assigned_[i] = true;
-}
-
-void SqliteRecordset::checkUpdatable() const
-{
-    checkOpen();
-    if (!source_.updatable)
-        raise(err::ReadOnlyDatabase, "The record set is read-only; it cannot be changed.");
-}
-
-void SqliteRecordset::Edit()
-{
-    checkUpdatable();
-    if (editMode_ != dbEditNone)
-        CancelUpdate();
-    Edit(Version());
 }
 
 void SqliteRecordset::Edit(const RecordVersion& base)

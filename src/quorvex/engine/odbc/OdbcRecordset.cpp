@@ -17,7 +17,6 @@ namespace {
 
 std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
 
-[[noreturn]] void noCurrentRecord() { raise(err::NoCurrentRecord, "There is no current record."); }
 [[noreturn]] void recordDeleted() { raise(err::RecordDeleted, "The record was deleted."); }
 
 // The value as the engine keeps stored values (what a criterion compares with): Yes/No as
@@ -222,141 +221,13 @@ void OdbcRecordset::init()
     }
 }
 
+std::size_t OdbcRecordset::keyCount() const { return keys_->size(); }
+
 void OdbcRecordset::checkOpen() const
 {
     if (closed_)
         raise(err::ObjectClosed, "The record set was closed.");
     conn_->checkUsable(); // 3420 closed, 3151 lost
-}
-
-std::shared_ptr<qvkm::Fields> OdbcRecordset::Fields() const
-{
-    checkOpen();
-    return fields_;
-}
-
-long OdbcRecordset::RecordCount() const
-{
-    checkOpen();
-    return static_cast<long>(keys_->size());
-}
-
-bool OdbcRecordset::hasCurrent() const { return pos_ >= 0 && pos_ < static_cast<long>(keys_->size()); }
-
-void OdbcRecordset::requireCurrent() const
-{
-    checkOpen();
-    if (!hasCurrent())
-        noCurrentRecord();
-}
-
-bool OdbcRecordset::Eof() const
-{
-    checkOpen();
-    return keys_->size() == 0 || pos_ >= static_cast<long>(keys_->size());
-}
-
-bool OdbcRecordset::Bof() const
-{
-    checkOpen();
-    return keys_->size() == 0 || pos_ < 0;
-}
-
-long OdbcRecordset::AbsolutePosition() const
-{
-    checkOpen();
-    return hasCurrent() && editMode_ != dbEditAdd ? pos_ : -1;
-}
-
-void OdbcRecordset::setAbsolutePosition(long position)
-{
-    checkOpen();
-    if (position < 0 || position >= RecordCount())
-        raise(err::InvalidArgument, fmt::format("There is no record at position {}.", position));
-    moveTo(position);
-}
-
-Variant OdbcRecordset::Bookmark() const
-{
-    requireCurrent();
-    return Variant(static_cast<std::int64_t>(pos_));
-}
-
-void OdbcRecordset::setBookmark(const Variant& bookmark)
-{
-    checkOpen();
-    long p = -1;
-    if (bookmark.isNumeric() && !bookmark.isNull()) {
-        const double d = bookmark.toDouble();
-        if (d >= 0 && d < static_cast<double>(RecordCount()) && d == static_cast<double>(static_cast<long>(d)))
-            p = static_cast<long>(d);
-    }
-    if (p < 0)
-        raise(err::NotABookmark, "That is not a bookmark of this record set.");
-    moveTo(p);
-}
-
-Variant OdbcRecordset::LastModified() const
-{
-    checkOpen();
-    if (lastModified_ < 0)
-        noCurrentRecord();
-    return Variant(static_cast<std::int64_t>(lastModified_));
-}
-
-void OdbcRecordset::moveTo(long pos)
-{
-    if (editMode_ != dbEditNone)
-        CancelUpdate();
-    pos_ = pos;
-    seenPos_ = -1;
-    if (pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size()))
-        dropPage();
-    notify();
-}
-
-void OdbcRecordset::MoveFirst()
-{
-    checkOpen();
-    if (RecordCount() == 0)
-        noCurrentRecord();
-    moveTo(0);
-}
-
-void OdbcRecordset::MoveLast()
-{
-    checkOpen();
-    if (RecordCount() == 0)
-        noCurrentRecord();
-    moveTo(RecordCount() - 1);
-}
-
-void OdbcRecordset::MoveNext()
-{
-    if (Eof())
-        noCurrentRecord();
-    moveTo(pos_ + 1);
-}
-
-void OdbcRecordset::MovePrevious()
-{
-    if (Bof())
-        noCurrentRecord();
-    moveTo(pos_ - 1);
-}
-
-void OdbcRecordset::Move(long rows)
-{
-    checkOpen();
-    const long n = RecordCount();
-    if (n == 0 || (rows == 0 && !hasCurrent()) || (pos_ < 0 && rows < 0) || (pos_ >= n && rows > 0))
-        noCurrentRecord();
-    long target = pos_ + rows;
-    if (target < 0)
-        target = -1;
-    if (target > n)
-        target = n;
-    moveTo(target);
 }
 
 const TableKeyset::Row* OdbcRecordset::currentRow()
@@ -421,13 +292,6 @@ void OdbcRecordset::setFieldValue(int index, const Variant& v)
     assigned_[i] = true;
 }
 
-void OdbcRecordset::checkUpdatable() const
-{
-    checkOpen();
-    if (!source_.updatable)
-        raise(err::ReadOnlyDatabase, "The record set is read-only; it cannot be changed.");
-}
-
 SqlRow OdbcRecordset::toSqlRow(const std::vector<Variant>& values) const
 {
     SqlRow out;
@@ -454,23 +318,6 @@ RecordVersion OdbcRecordset::Version()
         recordDeleted();
     const TableKeyset::Row& seen = seenPos_ == pos_ ? seen_ : *row;
     return RecordVersion{pos_, toSqlRow(seen.values), seen.version};
-}
-
-void OdbcRecordset::Resync()
-{
-    requireCurrent();
-    if (editMode_ != dbEditNone)
-        return;
-    dropPage();
-    seenPos_ = -1;
-    lastRead_ = -2; // one row, read now
-    currentRow();
-}
-
-bool OdbcRecordset::RecordGone()
-{
-    checkOpen();
-    return hasCurrent() && editMode_ != dbEditAdd && currentRow() == nullptr;
 }
 
 std::vector<std::string> OdbcRecordset::ChangedFields(const RecordVersion& base)
@@ -513,14 +360,6 @@ std::vector<std::string> OdbcRecordset::KeyFields() const
         names.push_back(it->name);
     }
     return names;
-}
-
-void OdbcRecordset::Edit()
-{
-    checkUpdatable();
-    if (editMode_ != dbEditNone)
-        CancelUpdate();
-    Edit(Version());
 }
 
 void OdbcRecordset::Edit(const RecordVersion& base)

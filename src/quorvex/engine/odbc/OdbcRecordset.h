@@ -9,7 +9,7 @@
 //     order, and read from there the same way; read-only (3027).
 // Bookmarks are keyset positions, valid in this set and its clones. Criteria of finds and
 // filters are desktop SQL translated for the server.
-#include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/KeyedRecordset.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/odbc/StoredNames.h"
 #include "quorvex/engine/odbc/TableKeyset.h"
@@ -35,9 +35,10 @@ struct OdbcSource {
     std::shared_ptr<StoredNames> names; // the server's spelling of written names; none: as written
 };
 
-class OdbcRecordset final : public Recordset {
+class OdbcRecordset final : public KeyedRecordset {
 public:
-    using Recordset::Fields;
+    using KeyedRecordset::Edit;
+    using KeyedRecordset::Fields;
 
     // Opens source (a table or view name, or a SELECT in the desktop dialect) as type asks
     // (dbOpenDynaset gives a snapshot when the source cannot be updated). readOnly: every set
@@ -51,22 +52,8 @@ public:
 
     int Type() const override { return type_; }
     bool Updatable() const override { return source_.updatable; }
-    std::shared_ptr<qvkm::Fields> Fields() const override;
 
-    long RecordCount() const override;
-    long AbsolutePosition() const override;
-    void setAbsolutePosition(long position) override;
-    Variant Bookmark() const override;
-    void setBookmark(const Variant& bookmark) override;
-    Variant LastModified() const override;
-    bool Eof() const override;
-    bool Bof() const override;
 
-    void MoveFirst() override;
-    void MoveLast() override;
-    void MoveNext() override;
-    void MovePrevious() override;
-    void Move(long rows) override;
 
     void FindFirst(const std::string& criteria) override;
     void FindLast(const std::string& criteria) override;
@@ -79,7 +66,6 @@ public:
     std::shared_ptr<Recordset> Clone() override;
     void Requery() override;
 
-    void Edit() override;
     void Edit(const RecordVersion& base) override;
     void AddNew() override;
     void Update(UpdateCheck check = UpdateCheck::Values) override;
@@ -87,13 +73,10 @@ public:
     void Delete() override;
 
     RecordVersion Version() override;
-    void Resync() override;
-    bool RecordGone() override;
     std::vector<std::string> ChangedFields(const RecordVersion& base) override;
     std::vector<int> TouchedFields() const override;
     std::vector<std::string> KeyFields() const override;
     void Close() override;
-    int EditMode() const override { return editMode_; }
 
     Variant fieldValue(int index) override;
     SqlValue storedFieldValue(int index) override;
@@ -104,14 +87,13 @@ private:
     OdbcRecordset(std::shared_ptr<Connection> c, OdbcSource source, int type);
     static std::shared_ptr<OdbcRecordset> openSource(std::shared_ptr<Connection> c, OdbcSource source, int type);
     void init();
-    void checkOpen() const;
-    bool hasCurrent() const;
-    void requireCurrent() const;
-    void moveTo(long pos);
+    void checkOpen() const override;
+    std::size_t keyCount() const override;
+    bool readCurrent() override { return currentRow() != nullptr; }
+    std::size_t pageRows() const override { return page_.size(); }
     const TableKeyset::Row* currentRow(); // nullptr: the row is gone
     enum class Direction { First, Last, Next, Previous };
     void find(const std::string& criteria, Direction d);
-    void checkUpdatable() const;
     TableKeyset::Assignments assignments() const;
     SqlRow toSqlRow(const std::vector<Variant>& values) const;
     std::vector<Variant> fromSqlRow(const SqlRow& values) const;
@@ -121,29 +103,20 @@ private:
     OdbcSource source_;
     int type_;
     std::shared_ptr<TableKeyset> keys_; // shared with clones
-    std::shared_ptr<qvkm::Fields> fields_;
     std::vector<DeclaredType> types_;
-    long pos_ = -1;
-    bool closed_ = false;
-    long lastModified_ = -1;
 
     // Rows are read in pages of pageSize keys with one statement when reading goes on record
     // by record; a jump reads one row. A page is dropped when the current record leaves it or
     // this set writes, so a record re-entered is read afresh.
     static constexpr std::size_t pageSize = 40;
-    void dropPage() { pageStart_ = -1; }
-    long pageStart_ = -1;
-    long lastRead_ = -2;
     std::vector<TableKeyset::Row> page_;
 
-    int editMode_ = dbEditNone;
     long editPos_ = -1;
     TableKeyset::Row original_;
     std::vector<Variant> buffer_;
     std::vector<bool> assigned_;
     // The current record as first read after it became current (or after Resync).
     TableKeyset::Row seen_;
-    long seenPos_ = -1;
 
     std::string lastCriterion_;
     SqlText lastCriterionSql_;
