@@ -8,6 +8,7 @@
 // and reads its last 25 rows, one does the rest. Run it once, not in a loop: the machine is
 // shared.
 //   bench_odbc [--rows N]
+#include "../Measure.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/odbc/OdbcConnection.h"
@@ -37,24 +38,10 @@ using namespace qvkm;
 namespace {
 
 constexpr int windowRows = 25;
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-long currentRssKb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long peakRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+using qvbench::Clock;
+using qvbench::currentRssKb;
+using qvbench::msSince;
+using qvbench::peakRssKb;
 
 std::string connectString()
 {

@@ -12,6 +12,7 @@
 // "rest" (to profile the later forms alone); QVKM_COMPARE_ONLY=op,op (the RESULT names) makes
 // any worker run only those timed operations, e.g. to profile the window's moves:
 //   QT_QPA_PLATFORM=offscreen QVKM_COMPARE_ONLY=down perf record -g bench_compare --worker window ...
+#include "../Measure.h"
 #include "quorvex/controls/columns/ColumnAutoID.h"
 #include "quorvex/controls/columns/ColumnCode.h"
 #include "quorvex/controls/columns/ColumnEdit.h"
@@ -84,24 +85,10 @@ int deletes() { return 10'000 / writeScale; }
 // ---------------------------------------------------------------------------------------------
 // Measuring
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-long currentRssKb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long peakRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+using qvbench::Clock;
+using qvbench::currentRssKb;
+using qvbench::msSince;
+using qvbench::peakRssKb;
 
 // A worker reports "RESULT <operation> <ms> [<kb>]" lines; the driver collects them.
 void report(const std::string& op, double ms, long kb = -1)
