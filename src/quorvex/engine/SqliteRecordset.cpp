@@ -534,6 +534,20 @@ void SqliteRecordset::find(const std::string& criteria, Direction d)
         moveTo(*found);
 }
 
+// The rowids of the source's rows that meet crit, as a statement to extend.
+SqlText SqliteRecordset::matchingKeys(const SqlText& crit) const
+{
+    SqlText sql{"SELECT rowid FROM " + source_.from + " WHERE (", {}};
+    sql.append(crit);
+    sql.append(")");
+    if (!source_.where.empty()) {
+        sql.append(" AND (");
+        sql.append(source_.where);
+        sql.append(")");
+    }
+    return sql;
+}
+
 // Keys in ascending order: SQLite walks the table in rowid order from the current key and
 // stops at the first match, so a match near the start costs almost nothing.
 std::optional<long> SqliteRecordset::findAscending(const SqlText& crit, Direction d)
@@ -548,14 +562,7 @@ std::optional<long> SqliteRecordset::findAscending(const SqlText& crit, Directio
         if (hasCurrent())
             bound = keys.key(static_cast<std::size_t>(pos_));
     }
-    SqlText sql{"SELECT rowid FROM " + source_.from + " WHERE (", {}};
-    sql.append(crit);
-    sql.append(")");
-    if (!source_.where.empty()) {
-        sql.append(" AND (");
-        sql.append(source_.where);
-        sql.append(")");
-    }
+    SqlText sql = matchingKeys(crit);
     sql.append(forward ? " AND rowid > ? ORDER BY rowid LIMIT 1" : " AND rowid < ? ORDER BY rowid DESC LIMIT 1");
     Statement& s = conn_->cached(sql.sql);
     for (;;) {
@@ -585,14 +592,7 @@ std::optional<long> SqliteRecordset::findAscending(const SqlText& crit, Directio
 std::optional<long> SqliteRecordset::findAny(const SqlText& crit, Direction d)
 {
     Keyset& keys = *source_.keys;
-    SqlText sql{"SELECT rowid FROM " + source_.from + " WHERE (", {}};
-    sql.append(crit);
-    sql.append(")");
-    if (!source_.where.empty()) {
-        sql.append(" AND (");
-        sql.append(source_.where);
-        sql.append(")");
-    }
+    SqlText sql = matchingKeys(crit);
     Statement& s = conn_->cached(sql.sql);
     s.bindAll(sql.params);
     std::optional<long> best;

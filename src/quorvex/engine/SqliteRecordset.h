@@ -67,6 +67,7 @@ private:
     bool readRow(std::int64_t key, SqlRow& row);
     enum class Direction { First, Last, Next, Previous };
     void find(const std::string& criteria, Direction d);
+    SqlText matchingKeys(const SqlText& crit) const;
     std::optional<long> findAscending(const SqlText& crit, Direction d);
     std::optional<long> findAny(const SqlText& crit, Direction d);
     void findIdentity();
