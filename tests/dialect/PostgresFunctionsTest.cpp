@@ -104,7 +104,7 @@ TEST(PostgresFunctions, AreWrittenAsTheServersWithTheirValuesInOrder)
     // In whole statements, and in a definition, whose added constants are literals.
     EXPECT_EQ(pg("SELECT Left([Name], 1) AS Initial FROM T ORDER BY Mid(Name, 2)").sql,
               "SELECT left(CAST(\"Name\" AS TEXT), CAST(1 AS INTEGER)) AS \"Initial\" FROM \"T\" ORDER BY "
-              "substr(CAST(\"Name\" AS TEXT), CAST(2 AS INTEGER))");
+              "substr(CAST(\"Name\" AS TEXT), CAST(2 AS INTEGER)) NULLS FIRST");
     EXPECT_EQ(pg("CREATE TABLE T ([When] DATETIME DEFAULT Now(), [Code] CHAR(4))").sql,
               "CREATE TABLE \"T\" (\"When\" TIMESTAMP DEFAULT LOCALTIMESTAMP(0), \"Code\" CHAR(4))");
     // A table followed by its column list is a name, not a call, even one spelled like a function.
@@ -159,7 +159,7 @@ TEST(PostgresNames, AreWrittenInTheCatalogsSpellingWhenAResolverIsGiven)
     };
     const Case cases[] = {
         {"SELECT name, [SHIPPED] FROM orders WHERE orderid > 3 ORDER BY NAME",
-         "SELECT \"Name\", \"Shipped\" FROM \"Orders\" WHERE \"OrderID\" > 3 ORDER BY \"Name\""},
+         "SELECT \"Name\", \"Shipped\" FROM \"Orders\" WHERE \"OrderID\" > 3 ORDER BY \"Name\" NULLS FIRST"},
         // A qualifier chooses the table a field is looked up in; aliases are left as written.
         {"SELECT o.name AS n, CUSTOMERS.CITY FROM ORDERS AS o, customers WHERE o.orderid = 1",
          "SELECT \"o\".\"Name\" AS \"n\", \"Customers\".\"City\" FROM \"Orders\" AS \"o\", \"Customers\" WHERE "
@@ -184,7 +184,7 @@ TEST(PostgresNames, AreWrittenInTheCatalogsSpellingWhenAResolverIsGiven)
     EXPECT_EQ(tr.shape.table, "Orders");
     EXPECT_EQ(tr.shape.columns, (std::vector<std::string>{"OrderID", "Name"}));
     EXPECT_EQ(tr.shape.where.sql, "\"Name\" LIKE ?");
-    EXPECT_EQ(tr.shape.orderBy.sql, "\"Shipped\"");
+    EXPECT_EQ(tr.shape.orderBy.sql, "\"Shipped\" NULLS FIRST");
 
     // A find or a filter has no FROM: the resolver is asked without a table.
     std::vector<NameLookup> asked;

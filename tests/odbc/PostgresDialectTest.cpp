@@ -36,7 +36,7 @@ TEST(PostgresDialect, WritesTheServersSql)
     const Case cases[] = {
         {"SELECT * FROM [Orders] WHERE [Shipped] >= #1/2/2024# AND Name LIKE 'Gr*' AND Active = True ORDER BY [Name] DESC",
          "SELECT * FROM \"Orders\" WHERE \"Shipped\" >= CAST(? AS TIMESTAMP) AND \"Name\" LIKE ? AND \"Active\" = TRUE "
-         "ORDER BY \"Name\" DESC",
+         "ORDER BY \"Name\" DESC NULLS LAST",
          texts({"2024-01-02 00:00:00", "Gr%"})},
         {"SELECT [First] + ' ' + [Last] AS Full, Price * 1.5 FROM People WHERE Code LIKE '100%?' AND Gone = False",
          "SELECT \"First\" || ? || \"Last\" AS \"Full\", \"Price\" * 1.5 FROM \"People\" WHERE \"Code\" LIKE ? ESCAPE '\\' "
@@ -72,7 +72,7 @@ TEST(PostgresDialect, WritesTheServersSql)
     EXPECT_TRUE(tr.shape.simple);
     EXPECT_EQ(tr.shape.table, "Album");
     EXPECT_EQ(tr.shape.where.sql, "\"Year\" > 1990");
-    EXPECT_EQ(tr.shape.orderBy.sql, "\"Title\"");
+    EXPECT_EQ(tr.shape.orderBy.sql, "\"Title\" NULLS FIRST");
 }
 
 TEST(PostgresDialect, TheFileEnginesTranslationIsUnchanged)
@@ -131,4 +131,20 @@ TEST(PostgresDialect, StatementsRunOnTheServer)
     run("UPDATE [" + t + "] SET DEL = '*' WHERE ID = 2");
     run("DELETE * FROM [" + t + "] WHERE DEL IS NOT NULL");
     EXPECT_EQ(ids("True"), (std::vector<int>{1, 3}));
+
+    // Empty values come first in an ascending order and last in a descending one, as on a
+    // file; a list or a subquery keeps the server's words where it says them itself.
+    run("INSERT INTO [" + t + "] (ID, Code) VALUES (4, NULL)");
+    auto ordered = [&](const std::string& rest) {
+        auto st = run("SELECT ID FROM [" + t + "] " + rest);
+        std::vector<int> out;
+        while (st->fetch())
+            out.push_back(st->value(0).toInt32());
+        return out;
+    };
+    EXPECT_EQ(ordered("ORDER BY Code"), (std::vector<int>{4, 1, 3}));
+    EXPECT_EQ(ordered("ORDER BY Code DESC, ID"), (std::vector<int>{3, 1, 4}));
+    EXPECT_EQ(ordered("ORDER BY Code NULLS LAST"), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(ordered("WHERE ID IN (SELECT ID FROM [" + t + "] ORDER BY Code LIMIT 2) ORDER BY ID DESC"),
+              (std::vector<int>{4, 1}));
 }

@@ -197,6 +197,9 @@ bool reservedOnlyBySqlite(const Token& t, const Token* next)
     return true;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> splitTop(const std::vector<Token>& t, std::size_t b,
+                                                          std::size_t e);
+
 class Emitter {
 public:
     // truth: a plain field compared with True or False is compared by truth (see truthTest);
@@ -213,10 +216,41 @@ public:
     void range(SqlText& out, std::size_t b, std::size_t e)
     {
         for (std::size_t i = b; i < e; ++i) {
-            if (pg_)
+            if (pg_ && i + 1 < e && isWord(t_[i], "ORDER") && isWord(t_[i + 1], "BY")) {
+                one(out, i);
+                one(out, i + 1);
+                const std::size_t end = orderListEnd(i + 2, e);
+                orderList(out, i + 2, end);
+                i = end - 1;
+            } else if (pg_) {
                 i = call(out, i, e);
-            else
+            } else {
                 i += truthTest(out, i, e);
+            }
+        }
+    }
+
+    // The items of an ORDER BY list (without the words ORDER BY). On PostgreSQL every item
+    // says where empty values go: the desktop engine and SQLite put them first when ascending
+    // and last when descending, the server the other way round, and a form must list the
+    // same records in the same order on either.
+    void orderList(SqlText& out, std::size_t b, std::size_t e)
+    {
+        if (!pg_) {
+            range(out, b, e);
+            return;
+        }
+        bool first = true;
+        for (auto [ib, ie] : splitTop(t_, b, e)) {
+            if (!first)
+                out.sql += ",";
+            first = false;
+            range(out, ib, ie);
+            bool placed = false;
+            for (std::size_t k = ib; k < ie; ++k)
+                placed = placed || (t_[k].depth == t_[ib].depth && isWord(t_[k], "NULLS"));
+            if (!placed && ie > ib)
+                out.sql += isWord(t_[ie - 1], "DESC") ? " NULLS LAST" : " NULLS FIRST";
         }
     }
 
@@ -232,6 +266,24 @@ public:
     const std::string& table() const { return table_; }
 
 private:
+    // Where an ORDER BY list that starts at b ends: at the end of its parentheses, or at a
+    // clause that may follow it.
+    std::size_t orderListEnd(std::size_t b, std::size_t e) const
+    {
+        if (b >= e)
+            return e;
+        const int depth = t_[b].depth;
+        for (std::size_t i = b; i < e; ++i) {
+            if (t_[i].depth < depth)
+                return i;
+            if (t_[i].depth == depth)
+                for (const char* w : {"LIMIT", "OFFSET", "FETCH", "UNION", "EXCEPT", "INTERSECT", "FOR"})
+                    if (isWord(t_[i], w))
+                        return i;
+        }
+        return e;
+    }
+
     static bool isBooleanWord(const Token& t)
     {
         return isWord(t, "True") || isWord(t, "False");
@@ -780,7 +832,7 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
     if (order < n) {
         if (order + 1 >= n || !isWord(t[order + 1], "BY"))
             return;
-        em.range(sh.orderBy, order + 2, n);
+        em.orderList(sh.orderBy, order + 2, n);
     }
     sh.simple = plain;
     sh.mapped = !plain;
