@@ -510,8 +510,8 @@ int main(int argc, char** argv)
     std::printf("Machine: %ld cores, %s %s; server: %s on 127.0.0.1 (psqlODBC)\n\n", sysconf(_SC_NPROCESSORS_ONLN),
                 u.sysname, u.release, server.c_str());
     std::printf("%ld rows\n\n", rows);
-    std::printf("| operation | through the Table | odbc::TableKeyset | raw ODBC floor | keyset/floor |\n");
-    std::printf("|---|---|---|---|---|\n");
+    std::printf("| operation | through the Table | odbc::TableKeyset | raw ODBC floor | Table/floor | keyset/floor |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     struct Line {
         const char* op;
         const char* label;
@@ -523,9 +523,9 @@ int main(int argc, char** argv)
         const auto table = get(tableOpenR, tableRestR, l.op);
         const auto keyset = get(keysetOpenR, keysetRestR, l.op);
         const auto floor = get(floorOpenR, floorRestR, l.op);
-        std::printf("| %s | %s | %s | %s | %s |\n", l.label, cell(table, l.memory).c_str(), cell(keyset, l.memory).c_str(),
-                    cell(floor, l.memory).c_str(),
-                    keyset && keyset->ms == -2 ? "" : ratio(keyset, floor, l.memory).c_str());
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", l.label, cell(table, l.memory).c_str(),
+                    cell(keyset, l.memory).c_str(), cell(floor, l.memory).c_str(), ratio(table, floor, l.memory).c_str(),
+                    ratio(keyset, floor, l.memory).c_str());
     }
     return 0;
 }
