@@ -1,6 +1,7 @@
 // The server backend's figures (./qv bench odbc): one generated table "Big" of N rows (1,000,000
 // by default) on the PostgreSQL server QV_PG_CONNECT names (./qv bench odbc starts the
 // throw-away one), and the same operations by
+//   Table    a form's Table over the server table, driven through the headless host;
 //   keyset   odbc::TableKeyset, the core a record set over the server stands on;
 //   floor    the raw ODBC C API doing the least work for the same result: one keyset query
 //            into a vector (block fetch), 25 rows read by key in one prepared statement.
@@ -10,6 +11,16 @@
 //   bench_odbc [--rows N]
 #include "../Measure.h"
 #include "quorvex/base/Error.h"
+#include "quorvex/controls/columns/ColumnEdit.h"
+#include "quorvex/controls/controlbar/ControlBar.h"
+#include "quorvex/controls/table/Table.h"
+#include "quorvex/engine/Recordset.h"
+#include "quorvex/host/Control.h"
+#include "quorvex/host/Extender.h"
+#include "quorvex/host/Form.h"
+#include "quorvex/host/HeadlessHost.h"
+#include "quorvex/host/Keys.h"
+#include "quorvex/host/PropertyBag.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/odbc/OdbcConnection.h"
 #include "quorvex/engine/odbc/TableKeyset.h"
@@ -30,6 +41,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,20 +117,12 @@ void generate(long rows)
 // ---------------------------------------------------------------------------------------------
 // keyset: odbc::TableKeyset
 
-// The find through the keyset's own search (TableKeyset::matching) where the keyset has one.
-template <class K>
-std::optional<std::size_t> keysetFind(K& k, const std::string& name, std::size_t from)
+// The find through the keyset's own search: the nearest matching row from the first one.
+std::size_t keysetFind(odbc::TableKeyset& k, const std::string& name)
 {
-    if constexpr (requires(K& x, const SqlText& t) { x.matching(t); }) {
-        const auto found = k.matching(SqlDialect::expression("[Name] = '" + name + "'", SqlTarget::PostgreSql));
-        const auto it = std::lower_bound(found.begin(), found.end(), from);
-        if (it == found.end())
-            return std::size_t(-1);
-        return *it;
-    } else {
-        (void)k, (void)name, (void)from;
-        return std::nullopt;
-    }
+    const auto found = k.nearest(SqlDialect::expression("[Name] = '" + name + "'", SqlTarget::PostgreSql),
+                                 std::nullopt, true);
+    return found ? *found : std::size_t(-1);
 }
 
 void keysetOpen(int fd)
@@ -153,15 +157,95 @@ void keysetRest(int fd, long rows)
     t0 = Clock::now();
     for (int i = 0; i < 10; ++i) {
         k->page(0, windowRows);
-        const auto at = keysetFind(*k, findName(rows), 0);
-        if (!at) {
-            send(fd, "find", -2); // the keyset has no search of its own in this build
-            return;
-        }
-        if (*at >= k->size())
+        const std::size_t at = keysetFind(*k, findName(rows));
+        if (at >= k->size())
             std::fprintf(stderr, "keyset: the name was not found\n");
         else
-            k->page(*at, windowRows);
+            k->page(at, windowRows);
+    }
+    send(fd, "find", msSince(t0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table: a form with a command bar, the Table over Big on the server (25 rows shown) and four
+// browsed ColumnEdits, driven through the headless host as a person would (as
+// bench/peer/compare.cpp's "Quorvex headless" over a file).
+
+struct TableForm {
+    TableForm()
+    {
+        auto add = [&](std::unique_ptr<Control> c, const std::string& name, PropertyBag bag) -> Extender& {
+            Extender& e = form.add(std::move(c), name);
+            form.loadControl(e, &bag);
+            return e;
+        };
+        add(std::make_unique<ControlBar>(), "Bar1", {});
+        PropertyBag t;
+        t.WriteProperty("ControlBar", std::string("Bar1"));
+        t.WriteProperty("Connect", connectString());
+        t.WriteProperty("DatabaseName", std::string());
+        t.WriteProperty("RecordSource", std::string("Big"));
+        Extender& te = add(std::make_unique<Table>(), "Table1", t);
+        table = &dynamic_cast<Table&>(te.object());
+        te.Move(1500, 0, 9000, windowRows * ListBox::rowHeightTwips(*Font::fixedPitch()) + table->V_List().borderTwips());
+        int col = 0;
+        for (const char* field : {"Name", "City", "Born", "Amount"}) {
+            PropertyBag bag;
+            bag.WriteProperty("DataTable", std::string("Table1"));
+            bag.WriteProperty("DataField", std::string(field));
+            bag.WriteProperty("Browsed", true);
+            bag.WriteProperty("BrowseColWidth", col == 0 ? 12 : 10);
+            Extender& e = add(std::make_unique<ColumnEdit>(), "Col" + std::to_string(col), bag);
+            e.Move(1500 + col * 2200, 4200, 2100, 360);
+            ++col;
+        }
+        form.setSize(12000, 7000);
+    }
+    void open()
+    {
+        form.show();
+        host.advance(100);
+        if (table->V_List().ListCount() != windowRows)
+            throw std::runtime_error("the Table did not open its record source");
+        table->V_List().SetFocus();
+    }
+    void key(int code) { table->V_List().userKey(code); }
+    bool atEnd() const { return table->CurrentPosition() >= static_cast<long>(table->Recordset()->RecordCount()) - 1; }
+
+    HeadlessHost host;
+    Form form;
+    Table* table = nullptr;
+};
+
+void tableOpen(int fd)
+{
+    const long before = currentRssKb();
+    const auto t0 = Clock::now();
+    TableForm f;
+    f.open();
+    f.key(key::End);
+    send(fd, "open", msSince(t0), peakRssKb() - before);
+}
+
+void tableRest(int fd, long rows)
+{
+    TableForm f;
+    f.open();
+    auto t0 = Clock::now();
+    f.key(key::Home);
+    for (int i = 0; i < 1000; ++i) {
+        if (f.atEnd())
+            f.key(key::Home);
+        f.key(key::PageDown);
+    }
+    send(fd, "pages", msSince(t0));
+    const std::string criterion = "Name = '" + findName(rows) + "'";
+    t0 = Clock::now();
+    for (int i = 0; i < 10; ++i) {
+        f.key(key::Home);
+        f.table->Recordset()->FindFirst(criterion);
+        if (f.table->Recordset()->NoMatch())
+            std::fprintf(stderr, "Table: the name was not found\n");
     }
     send(fd, "find", msSince(t0));
 }
@@ -317,6 +401,9 @@ Results runPart(void (*part)(int, long), long rows)
         } catch (const Error& e) {
             std::fprintf(stderr, "%s (%d)\n", e.description().c_str(), e.number());
             status = 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            status = 1;
         }
         ::close(fds[1]);
         std::fflush(stderr);
@@ -369,6 +456,7 @@ std::string ratio(const std::optional<Result>& a, const std::optional<Result>& b
 
 void keysetOpenPart(int fd, long) { keysetOpen(fd); }
 void floorOpenPart(int fd, long) { floorOpen(fd); }
+void tableOpenPart(int fd, long) { tableOpen(fd); }
 
 } // namespace
 
@@ -407,11 +495,9 @@ int main(int argc, char** argv)
     const Results keysetRestR = runPart(keysetRest, rows);
     const Results floorOpenR = runPart(floorOpenPart, rows);
     const Results floorRestR = runPart(floorRest, rows);
-    // THROUGH THE TABLE: the "Table" column waits for a Recordset over ODBC behind DBEngine
-    // ("ODBC;..." connect strings). Then a worker opens a form with the Table over Big (25 rows
-    // shown) through the headless host, as bench/peer/compare.cpp's "Quorvex headless" does,
-    // and sends "open", "pages" (1000 x PageDown) and "find" the same way.
-    const Results tableOpenR, tableRestR;
+    // Through the Table: a form over Big on the server, driven through the headless host.
+    const Results tableOpenR = runPart(tableOpenPart, rows);
+    const Results tableRestR = runPart(tableRest, rows);
 
     const auto get = [](const Results& a, const Results& b, const char* op) -> std::optional<Result> {
         for (const Results* r : {&a, &b})
@@ -424,8 +510,8 @@ int main(int argc, char** argv)
     std::printf("Machine: %ld cores, %s %s; server: %s on 127.0.0.1 (psqlODBC)\n\n", sysconf(_SC_NPROCESSORS_ONLN),
                 u.sysname, u.release, server.c_str());
     std::printf("%ld rows\n\n", rows);
-    std::printf("| operation | through the Table | odbc::TableKeyset | raw ODBC floor | keyset/floor |\n");
-    std::printf("|---|---|---|---|---|\n");
+    std::printf("| operation | through the Table | odbc::TableKeyset | raw ODBC floor | Table/floor | keyset/floor |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     struct Line {
         const char* op;
         const char* label;
@@ -437,9 +523,9 @@ int main(int argc, char** argv)
         const auto table = get(tableOpenR, tableRestR, l.op);
         const auto keyset = get(keysetOpenR, keysetRestR, l.op);
         const auto floor = get(floorOpenR, floorRestR, l.op);
-        std::printf("| %s | %s | %s | %s | %s |\n", l.label, cell(table, l.memory).c_str(), cell(keyset, l.memory).c_str(),
-                    cell(floor, l.memory).c_str(),
-                    keyset && keyset->ms == -2 ? "" : ratio(keyset, floor, l.memory).c_str());
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", l.label, cell(table, l.memory).c_str(),
+                    cell(keyset, l.memory).c_str(), cell(floor, l.memory).c_str(), ratio(table, floor, l.memory).c_str(),
+                    ratio(keyset, floor, l.memory).c_str());
     }
     return 0;
 }

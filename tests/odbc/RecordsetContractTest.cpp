@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 using namespace qvkm;
@@ -146,6 +147,174 @@ TEST_P(RecordsetContract, FindsInRecordOrder)
     EXPECT_EQ(name(*rs), "Cole");
     EXPECT_EQ(errorOf([&] { rs->FindFirst("Nonesuch = 1"); }), err::UnknownNameInCriterion);
     EXPECT_EQ(errorOf([&] { rs->FindFirst("Name = 'x') OR (1=1"); }), err::CriterionSyntaxError);
+}
+
+// What a find must answer, worked out by walking the records: the nearest record meeting the
+// criterion after (Next) or before (Previous) the current one, the first or the last.
+struct FindCase {
+    const char* criterion;
+    std::function<bool(int id, const Variant& amount, const std::string& name)> meets;
+};
+
+TEST_P(RecordsetContract, FindsAnswerTheNearestRecordFromEveryPosition)
+{
+    // Ties and NULLs in the ordered field.
+    db->Execute("UPDATE [" + table + "] SET Amount = NULL WHERE ID IN (2, 5)");
+    db->Execute("UPDATE [" + table + "] SET Amount = 20.5 WHERE ID = 6");
+    const std::vector<FindCase> cases = {
+        {"Amount > 10", [](int, const Variant& a, const std::string&) { return !a.isNull() && a.toDouble() > 10; }},
+        {"Amount Is Null", [](int, const Variant& a, const std::string&) { return a.isNull(); }},
+        {"Name LIKE 'C*' OR ID = 1", [](int id, const Variant&, const std::string& n) { return n[0] == 'C' || id == 1; }},
+        {"Amount = 20.5", [](int, const Variant& a, const std::string&) { return !a.isNull() && a.toDouble() == 20.5; }},
+        {"Name = 'Nobody'", [](int, const Variant&, const std::string&) { return false; }},
+    };
+    for (const std::string& source :
+         {table, byName(), "SELECT * FROM [" + table + "] ORDER BY Amount", "SELECT * FROM [" + table + "] ORDER BY Amount DESC, Name",
+          "SELECT * FROM [" + table + "] WHERE ID <> 3 ORDER BY DEL, Amount"}) {
+        SCOPED_TRACE(source);
+        auto rs = db->OpenRecordset(source);
+        struct Rec {
+            int id;
+            Variant amount;
+            std::string name;
+        };
+        std::vector<Rec> recs;
+        for (; !rs->Eof(); rs->MoveNext())
+            recs.push_back({rs->Fields("ID")->Value().toInt32(), rs->Fields("Amount")->Value(), name(*rs)});
+        const long n = static_cast<long>(recs.size());
+        for (const FindCase& c : cases) {
+            SCOPED_TRACE(c.criterion);
+            const auto meets = [&](long i) { return c.meets(recs[i].id, recs[i].amount, recs[i].name); };
+            // -1 for no match: the current record stays.
+            const auto expectFound = [&](long want, long stayed) {
+                EXPECT_EQ(rs->NoMatch(), want < 0);
+                EXPECT_EQ(rs->AbsolutePosition(), want < 0 ? stayed : want);
+            };
+            long first = -1, last = -1;
+            for (long i = 0; i < n; ++i)
+                if (meets(i)) {
+                    if (first < 0)
+                        first = i;
+                    last = i;
+                }
+            rs->MoveLast();
+            rs->FindFirst(c.criterion);
+            expectFound(first, n - 1);
+            rs->MoveFirst();
+            rs->FindLast(c.criterion);
+            expectFound(last, 0);
+            for (long at = 0; at < n; ++at) {
+                SCOPED_TRACE(at);
+                long next = -1, prev = -1;
+                for (long i = at + 1; i < n && next < 0; ++i)
+                    if (meets(i))
+                        next = i;
+                for (long i = at - 1; i >= 0 && prev < 0; --i)
+                    if (meets(i))
+                        prev = i;
+                rs->setAbsolutePosition(at);
+                rs->FindNext(c.criterion);
+                expectFound(next, at);
+                rs->setAbsolutePosition(at);
+                rs->FindPrevious(c.criterion);
+                expectFound(prev, at);
+            }
+        }
+    }
+}
+
+// Rows changed, deleted and added by another user after the open: a find answers by the
+// record set's own positions (a row whose ordered field changed is found where it stands in
+// the set), passes over deleted rows, and never lands on a row the set does not hold.
+TEST_P(RecordsetContract, FindsWithRowsChangedUnderneath)
+{
+    for (const std::string& source : {table, byName()}) {
+        SCOPED_TRACE(source);
+        auto rs = db->OpenRecordset(source);
+        const bool byKey = source == table; // ID order: Evans Adams Clark Brown Davis Cole
+        other->Execute("UPDATE [" + table + "] SET Name = 'Aaron' WHERE ID = 6");           // Cole
+        other->Execute("DELETE FROM [" + table + "] WHERE ID = 3");                        // Clark
+        other->Execute("INSERT INTO [" + table + "] (ID, Name) VALUES (7, 'Aaron')");      // not in the set
+        other->Execute("INSERT INTO [" + table + "] (ID, Name) VALUES (0, 'Cohen')");      // not in the set
+        rs->FindFirst("Name LIKE 'C*'");
+        EXPECT_TRUE(rs->NoMatch());
+        rs->FindFirst("Name = 'Aaron'");
+        ASSERT_FALSE(rs->NoMatch());
+        EXPECT_EQ(rs->Fields("ID")->Value().toInt32(), 6);
+        EXPECT_EQ(rs->AbsolutePosition(), byKey ? 5 : 3);
+        rs->FindNext("Name = 'Aaron'");
+        EXPECT_TRUE(rs->NoMatch());
+        rs->FindPrevious("Name = 'Aaron'");
+        EXPECT_TRUE(rs->NoMatch());
+        rs->MoveLast();
+        rs->FindPrevious("ID < 5");
+        EXPECT_EQ(rs->Fields("ID")->Value().toInt32(), 4);
+        // A record this set added itself is found, at the end where it stands.
+        rs->AddNew();
+        rs->Fields("ID")->setValue(Variant(9));
+        rs->Fields("Name")->setValue(Variant("Cohen"));
+        rs->Update();
+        rs->FindLast("Name = 'Cohen'");
+        ASSERT_FALSE(rs->NoMatch());
+        EXPECT_EQ(rs->Fields("ID")->Value().toInt32(), 9);
+        EXPECT_EQ(rs->AbsolutePosition(), 6);
+        rs->Close();
+        // Back as it was for the next source.
+        other->Execute("DELETE FROM [" + table + "] WHERE ID IN (0, 7, 9)");
+        other->Execute("UPDATE [" + table + "] SET Name = 'Cole' WHERE ID = 6");
+        other->Execute("INSERT INTO [" + table + "] (ID, Name, Amount) VALUES (3, 'Clark', 20.5)");
+    }
+}
+
+// A find far from its match: the search walks many thousands of records (ties in the order
+// among them), and one that matches nothing reads to the end, both ways.
+TEST_P(RecordsetContract, FindsAcrossManyRecords)
+{
+    const std::string digits = table + "_d";
+    if (drop)
+        drop->add(digits);
+    db->Execute("CREATE TABLE [" + digits + "] (N INTEGER PRIMARY KEY)");
+    for (int i = 0; i < 10; ++i)
+        db->Execute("INSERT INTO [" + digits + "] (N) VALUES (" + std::to_string(i) + ")");
+    // 20000 more records, all named 'Row' (ties), IDs 100..20099.
+    EXPECT_EQ(db->Execute("INSERT INTO [" + table + "] (ID, Name) SELECT 100 + a.N * 10000 + b.N * 1000 + c.N * 100 "
+                          "+ d.N * 10 + e.N, 'Row' FROM [" + digits + "] AS a, [" + digits + "] AS b, [" + digits +
+                          "] AS c, [" + digits + "] AS d, [" + digits + "] AS e WHERE a.N < 2"),
+              20000);
+    db->Execute("UPDATE [" + table + "] SET Amount = 7 WHERE ID IN (150, 20050)");
+    for (const std::string& source : {table, byName(), "SELECT * FROM [" + table + "] ORDER BY Name DESC"}) {
+        SCOPED_TRACE(source);
+        auto rs = db->OpenRecordset(source);
+        ASSERT_EQ(rs->RecordCount(), 20006);
+        const auto id = [&] { return rs->Fields("ID")->Value().toInt32(); };
+        rs->FindFirst("Amount = 7");
+        ASSERT_FALSE(rs->NoMatch());
+        EXPECT_EQ(id(), 150); // ties in the order keep the key's order, descending or not
+        rs->FindNext("Amount = 7");
+        EXPECT_EQ(id(), 20050);
+        rs->FindNext("Amount = 7");
+        EXPECT_TRUE(rs->NoMatch());
+        rs->FindLast("Name = 'Adams'");
+        ASSERT_FALSE(rs->NoMatch());
+        EXPECT_EQ(id(), 2);
+        rs->FindNext("Name = 'Nobody'");
+        EXPECT_TRUE(rs->NoMatch());
+        EXPECT_EQ(id(), 2);
+        rs->MoveLast();
+        rs->FindPrevious("ID = 1");
+        EXPECT_EQ(id(), 1);
+        rs->MoveFirst();
+        rs->FindLast("Name = 'Row' AND ID < 20000");
+        EXPECT_EQ(id(), 19999);
+        // The other user's deletion of the far match is seen.
+        other->Execute("DELETE FROM [" + table + "] WHERE ID = 20050");
+        rs->MoveFirst();
+        rs->FindNext("Amount = 7");
+        EXPECT_EQ(id(), 150);
+        rs->FindNext("Amount = 7");
+        EXPECT_TRUE(rs->NoMatch());
+        other->Execute("INSERT INTO [" + table + "] (ID, Name, Amount) VALUES (20050, 'Row', 7)");
+    }
 }
 
 TEST_P(RecordsetContract, EditAddAndDeleteAreStored)
@@ -317,6 +486,69 @@ TEST_P(RecordsetContract, SourcesThatCannotBeUpdatedAreSnapshots)
     EXPECT_EQ(sorted->Fields("Label")->Value().toString(), "Ay");
     sorted->MoveNext();
     EXPECT_EQ(sorted->Fields("Label")->Value().toString(), "Bee");
+}
+
+// A SELECT of one table that renames and computes fields is updated through its table: a
+// renamed field writes its column, a computed one cannot be written, and the record set
+// finds, filters and checks other users' changes as over the table itself.
+TEST_P(RecordsetContract, RenamedAndComputedFieldsWriteThroughTheTable)
+{
+    const std::string source =
+        "SELECT ID, Name AS Title, Amount * 2 AS Dbl, DEL FROM [" + table + "] WHERE Amount > 5 ORDER BY Name";
+    auto rs = db->OpenRecordset(source);
+    ASSERT_TRUE(rs->Updatable());
+    ASSERT_EQ(rs->RecordCount(), 5); // Evans (0.5) is left out
+    EXPECT_EQ(rs->Fields()->Count(), 4);
+    EXPECT_EQ(rs->Fields("Title")->Value().toString(), "Adams");
+    EXPECT_EQ(rs->Fields("Dbl")->Value().toDouble(), 21.0);
+    EXPECT_EQ(errorOf([&] { (void)rs->Fields("Name"); }), err::ItemNotFound);
+
+    rs->Edit();
+    EXPECT_EQ(errorOf([&] { rs->Fields("Dbl")->setValue(Variant(1.0)); }), err::FieldNotUpdatable);
+    rs->Fields("Title")->setValue(Variant("Abbot"));
+    rs->Update();
+    EXPECT_EQ(storedName(2), "Abbot");
+    EXPECT_EQ(rs->Fields("Title")->Value().toString(), "Abbot");
+
+    rs->AddNew();
+    rs->Fields("ID")->setValue(Variant(7));
+    rs->Fields("Title")->setValue(Variant("Frank"));
+    rs->Update();
+    EXPECT_EQ(storedName(7), "Frank");
+
+    rs->FindFirst("Title = 'Davis'");
+    ASSERT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->Fields("ID")->Value().toInt32(), 5);
+    rs->FindFirst("Dbl > 80 AND Title LIKE 'D*'");
+    ASSERT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->Fields("Dbl")->Value().toDouble(), 81.0);
+    // A criterion names the record set's fields, not the columns behind them.
+    EXPECT_EQ(errorOf([&] { rs->FindFirst("Name = 'Davis'"); }), err::UnknownNameInCriterion);
+    rs->setFilter("Amount > 0");
+    EXPECT_EQ(errorOf([&] { (void)rs->OpenRecordset(); }), err::UnknownNameInCriterion);
+    rs->setFilter("Dbl < 50");
+    auto some = rs->OpenRecordset();
+    EXPECT_EQ(some->RecordCount(), 2); // Adams (Abbot) 21, Clark 41
+    EXPECT_TRUE(some->Updatable());
+    EXPECT_FALSE(rs->AnyMarked());
+
+    // Another user's change to a computed field's column is a conflict: nothing is written.
+    rs->FindFirst("ID = 4");
+    rs->Edit();
+    other->Execute("UPDATE [" + table + "] SET Amount = 1000 WHERE ID = 4");
+    rs->Fields("Title")->setValue(Variant("Mine"));
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), err::WriteConflict);
+    rs->CancelUpdate();
+    EXPECT_EQ(storedName(4), "Brown");
+    rs->Resync();
+    EXPECT_EQ(rs->Fields("Dbl")->Value().toDouble(), 2000.0);
+    rs->Delete();
+    EXPECT_EQ(storedName(4), "<none>");
+
+    // A list that would hide another column behind a field's name is only browsed.
+    auto hidden = db->OpenRecordset("SELECT Name AS Amount, ID FROM [" + table + "]");
+    EXPECT_FALSE(hidden->Updatable());
+    EXPECT_EQ(hidden->RecordCount(), 6);
 }
 
 TEST_P(RecordsetContract, ExecuteAndTransactions)

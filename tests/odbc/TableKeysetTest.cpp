@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace qvkm;
 using namespace qvkm::odbc;
 using qvtest::errorOf;
@@ -159,6 +161,25 @@ TEST_P(TableKeysetTest, CompositeKeysAndTablesWithoutOne)
     // Changing a key field moves the row's identity with it.
     k->update(1, k->row(1), {{"Slot", Variant(7)}, {"Item", Variant("A7")}});
     EXPECT_EQ(k->row(1).values[2].toString(), "A7");
+    // Finds over a composite key answer keyset positions (A1 A7 B1 B2), nearest first, with
+    // the row changed by this keyset under its new key and a row deleted by another user.
+    other->execute("DELETE FROM \"" + pair + "\" WHERE \"Item\" = 'B1'");
+    const auto crit = [](const char* text) { return SqlDialect::expression(text, SqlTarget::PostgreSql); };
+    const std::size_t none = 99;
+    struct Case {
+        const char* criterion;
+        std::optional<std::size_t> from;
+        bool forward;
+        std::size_t want;
+    };
+    for (const Case& f : {Case{"[Item] >= 'A7'", std::nullopt, true, 1}, Case{"[Item] >= 'A7'", 1, true, 3},
+                          Case{"[Item] >= 'A7'", std::nullopt, false, 3}, Case{"[Item] >= 'A7'", 3, false, 1},
+                          Case{"[Item] = 'A1'", 3, false, 0}, Case{"[Item] = 'A1'", 0, false, none},
+                          Case{"[Item] = 'A2'", std::nullopt, true, none}, Case{"[Slot] = 7", 0, true, 1}}) {
+        SCOPED_TRACE(f.criterion);
+        const auto at = k->nearest(crit(f.criterion), f.from, f.forward);
+        EXPECT_EQ(at.value_or(none), f.want);
+    }
 
     const auto bare = drop->add(qvtest::uniqueName("NoKey"));
     c->execute("CREATE TABLE \"" + bare + "\" (\"Name\" text)");

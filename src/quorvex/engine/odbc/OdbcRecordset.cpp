@@ -143,12 +143,14 @@ std::shared_ptr<OdbcRecordset> OdbcRecordset::open(std::shared_ptr<Connection> c
         if (tr.kind != StatementKind::Select)
             raise(err::InvalidOperation, "The statement returns no records; run it with Execute.");
         all = tr.text;
-        if (!tr.shape.simple || type == dbOpenSnapshot)
+        if (!(tr.shape.simple || tr.shape.mapped) || type == dbOpenSnapshot)
             return snapshot(std::move(c), all);
         src.table = tr.shape.table;
         src.where = tr.shape.where;
         src.orderBy = tr.shape.orderBy;
         src.columns = tr.shape.columns;
+        if (tr.shape.mapped)
+            src.fields = tr.shape.fields;
     }
     if (type == dbOpenSnapshot)
         return snapshot(std::move(c), all);
@@ -191,7 +193,7 @@ std::shared_ptr<OdbcRecordset> OdbcRecordset::snapshot(std::shared_ptr<Connectio
 std::shared_ptr<OdbcRecordset> OdbcRecordset::openSource(std::shared_ptr<Connection> c, OdbcSource source, int type)
 {
     std::shared_ptr<TableKeyset> keys =
-        TableKeyset::open(c, source.table, source.where, source.orderBy, source.columns, source.key);
+        TableKeyset::open(c, source.table, source.where, source.orderBy, source.columns, source.key, source.fields);
     if (!source.updatable)
         type = dbOpenSnapshot;
     std::shared_ptr<OdbcRecordset> rs(new OdbcRecordset(std::move(c), std::move(source), type));
@@ -283,6 +285,9 @@ void OdbcRecordset::setFieldValue(int index, const Variant& v)
     if (editMode_ == dbEditNone)
         raise(err::NoEditInProgress, "Call Edit or AddNew before assigning a field.");
     const auto i = static_cast<std::size_t>(index);
+    if (keys_->writeName(i).empty())
+        raise(err::FieldNotUpdatable,
+              fmt::format("The field '{}' is computed; it cannot be updated.", keys_->columns()[i].name));
     const DeclaredType& t = types_.at(i);
     // Converted as the file engine converts (3421 no conversion, 3163 too long), then kept
     // in the field's own type.
@@ -352,12 +357,14 @@ std::vector<std::string> OdbcRecordset::KeyFields() const
     if (!source_.updatable)
         return {};
     std::vector<std::string> names;
+    const auto& cols = keys_->columns();
     for (const auto& k : keys_->primaryKey()) {
-        const auto& cols = keys_->columns();
-        auto it = std::find_if(cols.begin(), cols.end(), [&](const Column& c) { return c.name == k; });
-        if (it == cols.end())
+        std::size_t i = 0;
+        while (i < cols.size() && keys_->writeName(i) != k)
+            ++i;
+        if (i == cols.size())
             return {};
-        names.push_back(it->name);
+        names.push_back(cols[i].name);
     }
     return names;
 }
@@ -488,7 +495,7 @@ SqlText OdbcRecordset::selectAll() const
     std::string list;
     for (const Column& c : keys_->columns())
         list += (list.empty() ? "" : ", ") + q(c.name);
-    SqlText sql{"SELECT " + list + " FROM " + q(source_.table), {}};
+    SqlText sql{"SELECT " + list + " FROM " + keys_->from(), {}};
     if (!source_.where.empty()) {
         sql.append(" WHERE ");
         sql.append(source_.where);
@@ -520,6 +527,13 @@ std::shared_ptr<Recordset> OdbcRecordset::OpenRecordset(int type)
                 raise(err::CriterionSyntaxError, e.description());
             throw;
         }
+        try {
+            keys_->checkNamesFields(crit);
+        } catch (const Error& e) {
+            if (e.number() == err::UnknownNameInStatement)
+                raise(err::UnknownNameInCriterion, e.description());
+            throw;
+        }
         src.where = andText(source_.where, crit);
     }
     if (type == dbOpenSnapshot && source_.updatable) {
@@ -542,7 +556,7 @@ void OdbcRecordset::Requery()
     if (editMode_ != dbEditNone)
         CancelUpdate();
     // Clones keep the keyset they share; this set reads its keys afresh.
-    keys_ = TableKeyset::open(conn_, source_.table, source_.where, source_.orderBy, source_.columns, source_.key);
+    keys_ = TableKeyset::open(conn_, source_.table, source_.where, source_.orderBy, source_.columns, source_.key, source_.fields);
     dropPage();
     lastRead_ = -2;
     moveTo(RecordCount() > 0 ? 0 : -1);
@@ -587,9 +601,19 @@ void OdbcRecordset::find(const std::string& criteria, Direction d)
         noMatch_ = true;
         return;
     }
-    std::vector<std::size_t> hits;
+    // Next and Previous go on from the current record; from BOF (or without a current record)
+    // FindNext searches from the first record, FindPrevious from the last.
+    const bool forward = d == Direction::First || d == Direction::Next;
+    std::optional<std::size_t> from;
+    if ((d == Direction::Next || d == Direction::Previous) && pos_ >= 0 && pos_ < n)
+        from = static_cast<std::size_t>(pos_);
+    std::optional<std::size_t> hit;
     try {
-        hits = keys_->matching(lastCriterionSql_);
+        if (checkedCriterion_ != lastCriterion_) {
+            keys_->checkNamesFields(lastCriterionSql_);
+            checkedCriterion_ = lastCriterion_;
+        }
+        hit = keys_->nearest(lastCriterionSql_, from, forward);
     } catch (const Error& e) {
         lastCriterion_.clear();
         if (e.number() == err::UnknownNameInStatement)
@@ -599,28 +623,8 @@ void OdbcRecordset::find(const std::string& criteria, Direction d)
         throw;
     }
     std::optional<long> found;
-    switch (d) {
-    case Direction::First:
-        if (!hits.empty())
-            found = static_cast<long>(hits.front());
-        break;
-    case Direction::Last:
-        if (!hits.empty())
-            found = static_cast<long>(hits.back());
-        break;
-    case Direction::Next: {
-        auto it = pos_ < 0 ? hits.begin() : std::upper_bound(hits.begin(), hits.end(), static_cast<std::size_t>(pos_));
-        if (it != hits.end())
-            found = static_cast<long>(*it);
-        break;
-    }
-    case Direction::Previous: {
-        auto it = std::lower_bound(hits.begin(), hits.end(), static_cast<std::size_t>(pos_));
-        if (it != hits.begin())
-            found = static_cast<long>(*std::prev(it));
-        break;
-    }
-    }
+    if (hit)
+        found = static_cast<long>(*hit);
     noMatch_ = !found;
     if (found)
         moveTo(*found);

@@ -1,7 +1,9 @@
 #pragma once
 // The record set of a database server (see Recordset.h for the contract), over a TableKeyset:
 //   a dynaset: the keys of one table with a primary key, read in record order (a table name,
-//     or a SELECT of one such table with WHERE and ORDER BY); rows are read a page at a time
+//     or a SELECT of one such table with WHERE and ORDER BY, its fields plain, renamed with AS
+//     or computed; a renamed field writes its column, a computed one is read-only: 3164); rows
+//     are read a page at a time
 //     by key and written optimistically (nothing another user changed is overwritten: 3197;
 //     a row deleted underneath: 3167);
 //   a snapshot (joins, aggregates, views, tables without a primary key, or asked for): the
@@ -29,6 +31,7 @@ struct OdbcSource {
     SqlText where;
     SqlText orderBy;
     std::vector<std::string> columns; // empty: all of the table's
+    std::vector<SelectField> fields;  // a one-table SELECT renaming or computing fields
     std::vector<std::string> key;     // a snapshot's numbering column; empty: the primary key
     bool updatable = false;
     std::shared_ptr<void> temporary;  // the snapshot's temporary table, dropped with the last holder
@@ -120,6 +123,7 @@ private:
 
     std::string lastCriterion_;
     SqlText lastCriterionSql_;
+    std::string checkedCriterion_; // the last criterion known to name only fields of the set
 };
 
 // The desktop SQL of a find or a filter, translated for the server, with the server's "no

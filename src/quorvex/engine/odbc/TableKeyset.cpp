@@ -65,7 +65,8 @@ Variant coerce(const Column& c, const Variant& v)
 std::unique_ptr<TableKeyset> TableKeyset::open(std::shared_ptr<Connection> c, const std::string& table,
                                                const SqlText& where, const SqlText& orderBy,
                                                const std::vector<std::string>& columns,
-                                               const std::vector<std::string>& knownKey)
+                                               const std::vector<std::string>& knownKey,
+                                               const std::vector<SelectField>& fields)
 {
     SqlDialect::checkName(table, SqlTarget::PostgreSql);
     for (const auto& name : columns)
@@ -110,12 +111,32 @@ std::unique_ptr<TableKeyset> TableKeyset::open(std::shared_ptr<Connection> c, co
     for (auto& [seq, name] : key)
         k->keyNames_.push_back(std::move(name));
 
+    // How each field is written: its own column, or (renamed) the column it reads, or nothing
+    // (computed: read-only). Renamed and computed fields are read through a subquery over the
+    // table that keeps the key and the table's other columns (a condition, an order or a find
+    // may name them).
+    k->from_ = q(table);
+    k->narrowed_ = !columns.empty() || !fields.empty();
+    if (fields.empty()) {
+        for (const Column& col : k->columns_) {
+            k->writeNames_.push_back(col.name);
+            k->baseExprs_.push_back(q(col.name));
+        }
+    } else {
+        k->mapFields(fields);
+        st->run(fmt::format("SELECT * FROM {} WHERE FALSE", k->from_));
+        k->columns_.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            k->columns_[i] = st->columns().at(i);
+        st->closeCursor();
+    }
+
     // The keys in record order; the key itself decides between equal sort values, so that
     // the order is the same every time.
     std::string keyList;
     for (const auto& name : k->keyNames_)
         keyList += (keyList.empty() ? "" : ", ") + q(name);
-    std::string sql = fmt::format("SELECT {} FROM {}", keyList, q(table));
+    std::string sql = fmt::format("SELECT {} FROM {}", keyList, k->from_);
     if (!where.empty())
         sql += " WHERE " + where.sql;
     sql += " ORDER BY ";
@@ -143,6 +164,56 @@ std::unique_ptr<TableKeyset> TableKeyset::open(std::shared_ptr<Connection> c, co
         }
     }
     return k;
+}
+
+void TableKeyset::mapFields(const std::vector<SelectField>& fields)
+{
+    // columns_ holds the table's own columns here.
+    const auto named = [](const auto& v, const std::string& n, auto nameOf) {
+        return std::find_if(v.begin(), v.end(), [&](const auto& x) { return text::equalsNoCase(nameOf(x), n); });
+    };
+    const auto fieldName = [](const SelectField& f) -> const std::string& { return f.name; };
+    const auto columnName = [](const Column& c) -> const std::string& { return c.name; };
+    const auto notMappable = [&](const std::string& why) {
+        raise(err::ReadOnlyDatabase,
+              fmt::format("The fields of the query cannot be written through the table '{}': {}.", table_, why));
+    };
+    std::string list;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const SelectField& f = fields[i];
+        SqlDialect::checkName(f.name, SqlTarget::PostgreSql);
+        if (named(fields, f.name, fieldName) != fields.begin() + static_cast<long>(i))
+            notMappable(fmt::format("the name '{}' is given twice", f.name));
+        const auto same = named(columns_, f.name, columnName);
+        if (!f.column.empty()) {
+            const auto it = named(columns_, f.column, columnName);
+            if (it == columns_.end())
+                raise(err::UnknownNameInStatement,
+                      fmt::format("The statement names '{}', which is no field of the table '{}'.", f.column, table_));
+            if (same != columns_.end() && same != it)
+                notMappable(fmt::format("'{}' is also the name of another field of the table", f.name));
+            list += (list.empty() ? "" : ", ") + q(it->name) + " AS " + q(f.name);
+            writeNames_.push_back(it->name);
+            baseExprs_.push_back(q(it->name));
+        } else {
+            if (same != columns_.end())
+                notMappable(fmt::format("'{}' is also the name of a field of the table", f.name));
+            list += (list.empty() ? "" : ", ") + ("(" + f.sql + ") AS " + q(f.name));
+            writeNames_.emplace_back();
+            baseExprs_.push_back("(" + f.sql + ")");
+        }
+    }
+    // The key must be readable under its own name: a field named like a key column that is
+    // not that column would hide it.
+    for (const auto& k : keyNames_) {
+        const auto f = named(fields, k, fieldName);
+        if (f != fields.end() && !text::equalsNoCase(f->column, k))
+            notMappable(fmt::format("'{}' names the key field '{}'", f->name, k));
+    }
+    for (const Column& c : columns_)
+        if (named(fields, c.name, fieldName) == fields.end())
+            list += ", " + q(c.name);
+    from_ = "(SELECT " + list + " FROM " + q(table_) + ") AS qv_m";
 }
 
 std::vector<Variant> TableKeyset::keyAt(std::size_t pos) const
@@ -200,19 +271,22 @@ std::string TableKeyset::keyMatch(std::size_t rows) const
     return out + ")";
 }
 
-std::string TableKeyset::versionExpr() const
+std::string TableKeyset::versionExpr(bool onTable) const
 {
+    // Over the table itself (UPDATE, DELETE) each field is its base expression; read through
+    // from_ it is the field's name. Both give the same values, so the same digest.
+    const auto field = [&](std::size_t i) { return onTable ? baseExprs_[i] : q(columns_[i].name); };
     std::string cols;
     switch (conn_->server()) {
     case ServerKind::PostgreSql:
-        for (const Column& c : columns_)
-            cols += (cols.empty() ? "" : ", ") + q(c.name);
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            cols += (cols.empty() ? "" : ", ") + field(i);
         return "md5(CAST(ROW(" + cols + ") AS TEXT))";
     case ServerKind::Sqlite:
         // SQLite has no digest function; quote() writes each value as an exact literal (a
         // real to its last bit), so the joined literals are the row itself.
-        for (const Column& c : columns_)
-            cols += (cols.empty() ? "" : " || ',' || ") + ("quote(" + q(c.name) + ")");
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            cols += (cols.empty() ? "" : " || ',' || ") + ("quote(" + field(i) + ")");
         return "(" + cols + ")";
     case ServerKind::Other:
         break;
@@ -229,16 +303,26 @@ void TableKeyset::checkWritable() const
                           table_, conn_->dbmsName()));
 }
 
+std::size_t TableKeyset::writable(const std::string& field) const
+{
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (text::equalsNoCase(columns_[i].name, field)) {
+            if (writeNames_[i].empty())
+                raise(err::FieldNotUpdatable, fmt::format("The field '{}' is computed; it cannot be updated.", field));
+            return i;
+        }
+    raise(err::ItemNotFound, fmt::format("The record set has no field named '{}'.", field));
+}
+
 std::vector<Variant> TableKeyset::keyAfter(std::size_t pos, const Assignments& changes) const
 {
     std::vector<Variant> key = keyAt(pos);
-    for (const auto& [name, value] : changes)
+    for (const auto& [name, value] : changes) {
+        const std::size_t c = writable(name);
         for (std::size_t i = 0; i < keyNames_.size(); ++i)
-            if (text::equalsNoCase(keyNames_[i], name)) {
-                const auto col = std::find_if(columns_.begin(), columns_.end(),
-                                              [&](const Column& c) { return c.name == keyNames_[i]; });
-                key[i] = col == columns_.end() ? value : coerce(*col, value);
-            }
+            if (text::equalsNoCase(keyNames_[i], writeNames_[c]))
+                key[i] = coerce(columns_[c], value);
+    }
     return key;
 }
 
@@ -249,7 +333,7 @@ std::string TableKeyset::selectList() const
         out += q(c.name) + ", ";
     for (const auto& k : keyNames_)
         out += q(k) + ", ";
-    return out + versionExpr();
+    return out + versionExpr(false);
 }
 
 std::vector<TableKeyset::Row> TableKeyset::page(std::size_t pos, std::size_t count)
@@ -262,7 +346,7 @@ std::vector<TableKeyset::Row> TableKeyset::page(std::size_t pos, std::size_t cou
         for (Variant& v : keyAt(pos + i))
             params.push_back(std::move(v));
     auto st = conn_->statement();
-    st->run(fmt::format("SELECT {} FROM {} WHERE {}", selectList(), q(table_), keyMatch(count)), params);
+    st->run(fmt::format("SELECT {} FROM {} WHERE {}", selectList(), from_, keyMatch(count)), params);
     std::unordered_map<std::string, Row> found;
     const std::size_t n = columns_.size(), nk = keyNames_.size();
     while (st->fetch()) {
@@ -292,7 +376,7 @@ std::vector<TableKeyset::Row> TableKeyset::page(std::size_t pos, std::size_t cou
 void TableKeyset::changedOrDeleted(std::size_t pos)
 {
     auto st = conn_->statement();
-    st->run(fmt::format("SELECT 1 FROM {} WHERE {}", q(table_), keyMatch(1)), keyAt(pos));
+    st->run(fmt::format("SELECT 1 FROM {} WHERE {}", from_, keyMatch(1)), keyAt(pos));
     if (!st->fetch()) {
         if (holes_.size() < size())
             holes_.resize(size());
@@ -316,11 +400,9 @@ TableKeyset::Row TableKeyset::update(std::size_t pos, const Row& read, const Ass
     std::vector<Variant> params;
     std::vector<bool> binary;
     for (const auto& [name, value] : changes) {
-        const auto col = std::find_if(columns_.begin(), columns_.end(),
-                                      [&](const Column& c) { return text::equalsNoCase(c.name, name); });
-        if (col == columns_.end())
-            raise(err::ItemNotFound, fmt::format("The record set has no field named '{}'.", name));
-        set += (set.empty() ? "" : ", ") + q(col->name) + " = ?";
+        const std::size_t i = writable(name);
+        const auto col = columns_.begin() + static_cast<long>(i);
+        set += (set.empty() ? "" : ", ") + q(writeNames_[i]) + " = ?";
         params.push_back(coerce(*col, value));
         binary.resize(params.size());
         binary.back() = col->typeCode == dbLongBinary;
@@ -336,7 +418,7 @@ TableKeyset::Row TableKeyset::update(std::size_t pos, const Row& read, const Ass
     std::vector<Variant> key;
     if (conn_->server() == ServerKind::PostgreSql) {
         st->run(fmt::format("UPDATE {} SET {} WHERE {} AND {} = ? RETURNING {}", q(table_), set, keyMatch(1),
-                            versionExpr(), keyList),
+                            versionExpr(true), keyList),
                 params, binary);
         if (!st->fetch())
             changedOrDeleted(pos);
@@ -346,7 +428,7 @@ TableKeyset::Row TableKeyset::update(std::size_t pos, const Row& read, const Ass
     } else {
         // Drivers that return no rows from RETURNING (SQLite's): the key is the one read, with
         // what was assigned to its fields.
-        st->run(fmt::format("UPDATE {} SET {} WHERE {} AND {} = ?", q(table_), set, keyMatch(1), versionExpr()),
+        st->run(fmt::format("UPDATE {} SET {} WHERE {} AND {} = ?", q(table_), set, keyMatch(1), versionExpr(true)),
                 params, binary);
         if (st->rowCount() == 0)
             changedOrDeleted(pos);
@@ -363,11 +445,9 @@ std::size_t TableKeyset::insert(const Assignments& values)
     std::vector<Variant> params;
     std::vector<bool> binary;
     for (const auto& [name, value] : values) {
-        const auto col = std::find_if(columns_.begin(), columns_.end(),
-                                      [&](const Column& c) { return text::equalsNoCase(c.name, name); });
-        if (col == columns_.end())
-            raise(err::ItemNotFound, fmt::format("The record set has no field named '{}'.", name));
-        cols += (cols.empty() ? "" : ", ") + q(col->name);
+        const std::size_t i = writable(name);
+        const auto col = columns_.begin() + static_cast<long>(i);
+        cols += (cols.empty() ? "" : ", ") + q(writeNames_[i]);
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(coerce(*col, value));
         binary.push_back(col->typeCode == dbLongBinary);
@@ -394,13 +474,12 @@ std::size_t TableKeyset::insert(const Assignments& values)
     // Without RETURNING: the key as given, else the number SQLite gave its row id key.
     for (const auto& name : keyNames_) {
         const auto given = std::find_if(values.begin(), values.end(),
-                                        [&](const auto& v) { return text::equalsNoCase(v.first, name); });
+                                        [&](const auto& v) { return text::equalsNoCase(writeNames_[writable(v.first)], name); });
         if (given == values.end() || given->second.isNull() || given->second.isEmpty()) {
             key.clear();
             break;
         }
-        const auto col = std::find_if(columns_.begin(), columns_.end(), [&](const Column& c) { return c.name == name; });
-        key.push_back(col == columns_.end() ? given->second : coerce(*col, given->second));
+        key.push_back(coerce(columns_[writable(given->first)], given->second));
     }
     if (key.empty() && intKey_ && conn_->server() == ServerKind::Sqlite) {
         st->run("SELECT last_insert_rowid()");
@@ -423,7 +502,7 @@ void TableKeyset::remove(std::size_t pos, const Row& read)
     std::vector<Variant> params = keyAt(pos);
     params.emplace_back(read.version);
     auto st = conn_->statement();
-    st->run(fmt::format("DELETE FROM {} WHERE {} AND {} = ?", q(table_), keyMatch(1), versionExpr()), params);
+    st->run(fmt::format("DELETE FROM {} WHERE {} AND {} = ?", q(table_), keyMatch(1), versionExpr(true)), params);
     if (st->rowCount() == 0)
         changedOrDeleted(pos);
     if (holes_.size() < size())
@@ -459,7 +538,7 @@ std::vector<std::size_t> TableKeyset::matching(const SqlText& criterion)
     std::string keyList;
     for (const auto& name : keyNames_)
         keyList += (keyList.empty() ? "" : ", ") + q(name);
-    std::string sql = fmt::format("SELECT {} FROM {} WHERE ({})", keyList, q(table_), criterion.sql);
+    std::string sql = fmt::format("SELECT {} FROM {} WHERE ({})", keyList, from_, criterion.sql);
     std::vector<SqlValue> params = criterion.params;
     if (!where_.empty()) {
         sql += " AND (" + where_.sql + ")";
@@ -481,9 +560,183 @@ std::vector<std::size_t> TableKeyset::matching(const SqlText& criterion)
     return out;
 }
 
+namespace {
+
+// Parameters a translation bound (SqlValue), as the Variants the keys are bound with, so that
+// both go into one statement: each binds as Statement::execute would bind the SqlValue.
+void appendParams(const std::vector<SqlValue>& from, std::vector<Variant>& params, std::vector<bool>& binary)
+{
+    for (const SqlValue& v : from) {
+        binary.resize(params.size());
+        if (const auto* i = std::get_if<std::int64_t>(&v))
+            params.emplace_back(*i);
+        else if (const auto* d = std::get_if<double>(&v))
+            params.emplace_back(*d);
+        else if (const auto* t = std::get_if<std::string>(&v))
+            params.emplace_back(*t);
+        else if (const auto* b = std::get_if<Blob>(&v)) {
+            params.emplace_back(b->bytes);
+            binary.push_back(true);
+            continue;
+        } else
+            params.push_back(Variant::null());
+        binary.push_back(false);
+    }
+}
+
+} // namespace
+
+std::optional<std::size_t> TableKeyset::nearest(const SqlText& criterion, std::optional<std::size_t> from,
+                                                bool forward)
+{
+    if (from && *from >= size())
+        from.reset();
+    if (intKey_ && ascending_ && conn_->server() != ServerKind::Other)
+        return nearestByKey(criterion, from, forward);
+    return nearestInRuns(criterion, from, forward);
+}
+
+// Keyset order is key order here, so the server walks its key index from the current key and
+// stops after a batch; a key that is not in the keyset (added by another user) or a hole is
+// passed over.
+std::optional<std::size_t> TableKeyset::nearestByKey(const SqlText& criterion, std::optional<std::size_t> from,
+                                                     bool forward)
+{
+    constexpr std::size_t batch = 64;
+    const std::string key = q(keyNames_.at(0));
+    std::string base = fmt::format("SELECT {} FROM {} WHERE ({})", key, from_, criterion.sql);
+    std::vector<Variant> params;
+    std::vector<bool> binary;
+    appendParams(criterion.params, params, binary);
+    if (!where_.empty()) {
+        base += " AND (" + where_.sql + ")";
+        appendParams(where_.params, params, binary);
+    }
+    std::optional<std::int64_t> bound;
+    if (from)
+        bound = intKeys_[*from];
+    auto st = conn_->statement();
+    for (;;) {
+        std::string sql = base;
+        std::vector<Variant> p = params;
+        if (bound) {
+            sql += fmt::format(" AND {} {} ?", key, forward ? ">" : "<");
+            p.emplace_back(*bound);
+        }
+        sql += fmt::format(" ORDER BY {}{} LIMIT {}", key, forward ? "" : " DESC", batch);
+        st->run(sql, p, binary);
+        std::size_t rows = 0;
+        std::int64_t last = 0;
+        while (st->fetch()) {
+            ++rows;
+            last = st->value(0).toInt64();
+            const auto it = std::lower_bound(intKeys_.begin(), intKeys_.end(), last);
+            if (it != intKeys_.end() && *it == last) {
+                const auto at = static_cast<std::size_t>(it - intKeys_.begin());
+                if (!isHole(at)) {
+                    st->closeCursor();
+                    return at;
+                }
+            }
+        }
+        // Each batch must move past the last key seen, or the walk would not end.
+        if (rows < batch || (bound && (forward ? last <= *bound : last >= *bound)))
+            return std::nullopt;
+        bound = last;
+    }
+}
+
+// Any keyset: the server is asked which of the keys of a run of positions (the holes left out)
+// meet the criterion, the runs growing from the current record outwards; the nearest answer
+// wins. A find that walked far without a match asks about the rest in one statement, so a
+// rare match costs no more than reading the matching keys.
+std::optional<std::size_t> TableKeyset::nearestInRuns(const SqlText& criterion, std::optional<std::size_t> from,
+                                                      bool forward)
+{
+    constexpr std::size_t firstRun = 64, longestRun = 1024, walkLimit = 16384;
+    const long n = static_cast<long>(size());
+    long next = forward ? (from ? static_cast<long>(*from) + 1 : 0) : (from ? static_cast<long>(*from) - 1 : n - 1);
+    std::string keyList;
+    for (const auto& name : keyNames_)
+        keyList += (keyList.empty() ? "" : ", ") + q(name);
+    std::string base = fmt::format("SELECT {} FROM {} WHERE ({})", keyList, from_, criterion.sql);
+    std::vector<Variant> params;
+    std::vector<bool> binary;
+    appendParams(criterion.params, params, binary);
+    if (!where_.empty()) {
+        base += " AND (" + where_.sql + ")";
+        appendParams(where_.params, params, binary);
+    }
+    const auto inRange = [&] { return forward ? next < n : next >= 0; };
+    std::size_t run = firstRun, walked = 0;
+    auto st = conn_->statement();
+    while (inRange()) {
+        if (walked >= walkLimit) {
+            const std::vector<std::size_t> all = matching(criterion);
+            const auto at = static_cast<std::size_t>(next);
+            if (forward) {
+                const auto it = std::lower_bound(all.begin(), all.end(), at);
+                return it == all.end() ? std::nullopt : std::optional<std::size_t>(*it);
+            }
+            const auto it = std::upper_bound(all.begin(), all.end(), at);
+            return it == all.begin() ? std::nullopt : std::optional<std::size_t>(*std::prev(it));
+        }
+        std::vector<Variant> p = params;
+        std::vector<bool> b = binary;
+        b.resize(p.size());
+        std::unordered_map<std::string, std::size_t> runPositions;
+        std::size_t keys = 0;
+        for (; keys < run && inRange(); next += forward ? 1 : -1, ++walked) {
+            const auto at = static_cast<std::size_t>(next);
+            if (isHole(at))
+                continue;
+            std::vector<Variant> key = keyAt(at);
+            runPositions.emplace(keyText(key), at);
+            for (Variant& v : key)
+                p.push_back(std::move(v));
+            ++keys;
+        }
+        if (keys == 0)
+            break;
+        b.resize(p.size());
+        st->run(base + " AND " + keyMatch(keys), p, b);
+        std::optional<std::size_t> best;
+        while (st->fetch()) {
+            std::vector<Variant> key;
+            for (std::size_t i = 0; i < keyNames_.size(); ++i)
+                key.push_back(st->value(i));
+            if (intKey_)
+                key[0] = Variant(key[0].toInt64());
+            const auto it = runPositions.find(keyText(key));
+            if (it != runPositions.end() && (!best || (forward ? it->second < *best : it->second > *best)))
+                best = it->second;
+        }
+        if (best)
+            return best;
+        run = std::min(run * 2, longestRun);
+    }
+    return std::nullopt;
+}
+
+void TableKeyset::checkNamesFields(const SqlText& criterion)
+{
+    if (!narrowed_)
+        return;
+    std::string fields;
+    for (const Column& c : columns_)
+        fields += (fields.empty() ? "" : ", ") + q(c.name);
+    std::vector<Variant> params;
+    std::vector<bool> binary;
+    appendParams(criterion.params, params, binary);
+    auto st = conn_->statement();
+    st->run(fmt::format("SELECT 1 FROM (SELECT {} FROM {}) AS qv_c WHERE FALSE AND ({})", fields, from_, criterion.sql),
+            params, binary);
+    st->closeCursor();
+}
+
 bool TableKeyset::anyNotNull(const std::string& column)
 {
-    std::string sql = fmt::format("SELECT 1 FROM {} WHERE {} IS NOT NULL", q(table_), q(column));
+    std::string sql = fmt::format("SELECT 1 FROM {} WHERE {} IS NOT NULL", from_, q(column));
     if (!where_.empty())
         sql += " AND (" + where_.sql + ")";
     auto st = conn_->statement();

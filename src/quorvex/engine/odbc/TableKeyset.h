@@ -43,16 +43,26 @@ public:
     // missing table, 3027 for a table without a primary key.
     // key: the key columns when the caller knows them (a snapshot's own numbering column);
     // empty: the table's primary key from the catalog.
+    // fields: a one-table SELECT's list that renames or computes fields (columns then empty):
+    // the fields are read under their names, a renamed one is written to its column, a
+    // computed one cannot be written (3164). A list that would hide the key, or gives one name
+    // twice, raises 3027 (the caller then copies the rows into a snapshot).
     static std::unique_ptr<TableKeyset> open(std::shared_ptr<Connection> c, const std::string& table,
                                              const SqlText& where = {}, const SqlText& orderBy = {},
                                              const std::vector<std::string>& columns = {},
-                                             const std::vector<std::string>& key = {});
+                                             const std::vector<std::string>& key = {},
+                                             const std::vector<SelectField>& fields = {});
 
     const std::string& table() const { return table_; }
     const std::vector<Column>& columns() const { return columns_; }
     const std::vector<std::string>& primaryKey() const { return keyNames_; }
     // The WHERE the keys were read with (translated; empty when none).
     const SqlText& where() const { return where_; }
+    // What the rows are read FROM: the table's quoted name, or the subquery that renames and
+    // computes the fields (a statement may name the fields and the table's columns there).
+    const std::string& from() const { return from_; }
+    // The column a field is written to; empty for a computed field.
+    const std::string& writeName(std::size_t field) const { return writeNames_.at(field); }
     std::size_t size() const { return intKey_ ? intKeys_.size() : keys_.size(); }
     bool isHole(std::size_t pos) const { return pos < holes_.size() && holes_[pos]; }
 
@@ -72,6 +82,18 @@ public:
     // The positions, ascending, of the rows of the keyset that meet criterion (translated for
     // the server) and are not holes; rows other users added since the open are not among them.
     std::vector<std::size_t> matching(const SqlText& criterion);
+    // The nearest position after `from` (forward) or before it (backward) — from the first or
+    // the last record when from is empty — of a row of the keyset that is not a hole and meets
+    // criterion and the keyset's WHERE as the row is stored now: the position matching() would
+    // give, without reading every matching key. A whole-number key in ascending order is
+    // walked on the server in key order (LIMIT, stopping at the first row of the keyset); other
+    // keysets ask the server about their keys in growing runs from `from`, and after a long
+    // walk without a match about the rest at once.
+    std::optional<std::size_t> nearest(const SqlText& criterion, std::optional<std::size_t> from, bool forward);
+    // Raises 3061 when criterion names a column of the table that is not a field of the keyset
+    // (a criterion may name only the record set's own fields, as on a file); one statement
+    // that reads no row, none when the fields are all of the table's columns.
+    void checkNamesFields(const SqlText& criterion);
     // Whether any row of the keyset's WHERE has a value in column (one query, stopping at the
     // first).
     bool anyNotNull(const std::string& column);
@@ -84,7 +106,9 @@ private:
     std::size_t pushKey(const std::vector<Variant>& key);
     std::string keyMatch(std::size_t rows) const; // WHERE text for rows keys, their values bound
     std::string selectList() const;
-    std::string versionExpr() const;
+    std::string versionExpr(bool onTable) const;
+    std::size_t writable(const std::string& field) const; // 3265 no such field, 3164 computed
+    void mapFields(const std::vector<SelectField>& fields);
     void checkWritable() const;
     std::vector<Variant> keyAfter(std::size_t pos, const Assignments& changes) const;
     [[noreturn]] void changedOrDeleted(std::size_t pos);
@@ -92,6 +116,10 @@ private:
     std::shared_ptr<Connection> conn_;
     std::string table_;
     std::vector<Column> columns_;
+    std::string from_;
+    bool narrowed_ = false; // the fields are not all of the table's columns
+    std::vector<std::string> writeNames_; // per field: the table's column; empty when computed
+    std::vector<std::string> baseExprs_;  // per field: its SQL over the table itself
     std::vector<std::string> keyNames_;
     std::vector<std::size_t> keyColumn_; // where each key column is in columns_, or npos
     bool intKey_ = false;                // one whole-number key column: kept as 8 bytes per row
@@ -106,6 +134,8 @@ private:
     std::unordered_map<std::int64_t, std::size_t> intPositions_;
     std::unordered_map<std::string, std::size_t> positions_;
     std::optional<std::size_t> positionOf(const std::vector<Variant>& key);
+    std::optional<std::size_t> nearestByKey(const SqlText& criterion, std::optional<std::size_t> from, bool forward);
+    std::optional<std::size_t> nearestInRuns(const SqlText& criterion, std::optional<std::size_t> from, bool forward);
 };
 
 } // namespace qvkm::odbc
