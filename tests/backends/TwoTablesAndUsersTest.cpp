@@ -222,8 +222,15 @@ TEST_P(TwoUsers, CancellingTheConflictKeepsTheOtherUsersValue)
     otherBar().DeleteBtn(ControlBar::BtnErase).userClick();
     EXPECT_EQ(stored(clients).size(), 2u);
     bar().EditBtn(ControlBar::BtnSave).userClick();
-    EXPECT_NE(boxTexts().back().find("deleted by another user"), std::string::npos) << boxTexts().back();
+    EXPECT_EQ(boxTexts().back(), "The record \"Clark Bern\" was deleted by another user; your changes were not saved.");
+    EXPECT_EQ(shownButtons(bar()), ActionChanged);
+    bar().EditBtn(ControlBar::BtnCancel).userClick();
+    bar().EditBtn(ControlBar::BtnDone).userClick();
     EXPECT_EQ(stored(clients), (std::vector<std::string>{"1|Adams|Kiel|NULL", "2|Brown|Rome|NULL"}));
+
+    // The record stays in the list as gone, with nothing to do on it but add.
+    EXPECT_EQ(rowsOf(table("Table1").V_List()).back(), " #Deleted");
+    EXPECT_EQ(shownButtons(bar()), ActionAdd);
 }
 
 QV_INSTANTIATE_PER_BACKEND(TwoUsers);
