@@ -19,8 +19,10 @@ public:
     // The name a table is made under: the server is shared by test processes running side by
     // side, so its tables carry the process id.
     virtual std::string tableName(const std::string& base) = 0;
-    // The declaration of a whole-number primary key the database numbers itself.
+    // The declaration of a whole-number primary key the database numbers itself, in the
+    // database's own SQL and in the desktop SQL the engine translates.
     virtual std::string serialKey() const = 0;
+    virtual std::string desktopSerialKey() const = 0;
     virtual void exec(const std::string& sql) = 0;
     // The rows of a query, each as its columns joined by "|" (NULL written as "NULL").
     virtual std::vector<std::string> rows(const std::string& sql) = 0;
@@ -35,6 +37,7 @@ public:
     explicit FileBackend(ScratchDb& db) : db_(db) {}
     std::string tableName(const std::string& base) override { return base; }
     std::string serialKey() const override { return "INTEGER PRIMARY KEY"; }
+    std::string desktopSerialKey() const override { return "INTEGER PRIMARY KEY"; }
     void exec(const std::string& sql) override { db_.exec(sql); }
     std::vector<std::string> rows(const std::string& sql) override { return db_.rows(sql); }
     std::string databaseName() const override { return db_.path(); }
@@ -51,6 +54,7 @@ public:
     ServerBackend() : server_(qvtest::connectPg()), drop_(server_) {}
     std::string tableName(const std::string& base) override { return drop_.add(qvtest::uniqueName(base)); }
     std::string serialKey() const override { return "serial PRIMARY KEY"; }
+    std::string desktopSerialKey() const override { return "COUNTER PRIMARY KEY"; }
     void exec(const std::string& sql) override { server_->execute(sql); }
     std::vector<std::string> rows(const std::string& sql) override
     {
