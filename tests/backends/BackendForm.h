@@ -29,6 +29,15 @@ public:
     // What a Table is given: DatabaseName and Connect.
     virtual std::string databaseName() const = 0;
     virtual std::string connect() const = 0;
+
+    // Another user holds the record locked in a transaction of their own (the whole file on
+    // SQLite, the row on a server) until release() ends it.
+    class Lock {
+    public:
+        virtual ~Lock() = default;
+        virtual void release() = 0;
+    };
+    virtual std::unique_ptr<Lock> lockRecord(const std::string& table, int id) = 0;
 };
 
 // The file of the scenario (ScenarioForm::db), checked through its own sqlite3 handle.
@@ -42,6 +51,29 @@ public:
     std::vector<std::string> rows(const std::string& sql) override { return db_.rows(sql); }
     std::string databaseName() const override { return db_.path(); }
     std::string connect() const override { return ""; }
+
+    class FileLock : public Lock {
+    public:
+        explicit FileLock(const std::string& path)
+        {
+            sqlite3_open(path.c_str(), &db_);
+            if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw std::runtime_error("cannot lock " + path);
+        }
+        ~FileLock() override { release(); }
+        void release() override
+        {
+            if (!db_)
+                return;
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db_);
+            db_ = nullptr;
+        }
+
+    private:
+        sqlite3* db_ = nullptr;
+    };
+    std::unique_ptr<Lock> lockRecord(const std::string&, int) override { return std::make_unique<FileLock>(db_.path()); }
 
 private:
     ScratchDb& db_;
@@ -73,6 +105,28 @@ public:
     }
     std::string databaseName() const override { return ""; }
     std::string connect() const override { return qvtest::pgConnect(); }
+
+    class RowLock : public Lock {
+    public:
+        RowLock(const std::string& table, int id) : c_(qvtest::connectPg())
+        {
+            c_->begin();
+            c_->execute("SELECT 1 FROM \"" + table + "\" WHERE \"ID\" = " + std::to_string(id) + " FOR UPDATE");
+        }
+        ~RowLock() override { release(); }
+        void release() override
+        {
+            if (c_ && c_->inTransaction())
+                c_->commit();
+        }
+
+    private:
+        std::shared_ptr<odbc::Connection> c_;
+    };
+    std::unique_ptr<Lock> lockRecord(const std::string& table, int id) override
+    {
+        return std::make_unique<RowLock>(table, id);
+    }
 
 private:
     std::shared_ptr<odbc::Connection> server_;
