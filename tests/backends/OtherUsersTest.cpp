@@ -103,6 +103,17 @@ TEST_P(OtherUsers, EraseAsksAgainWhenOthersChangedTheMarksBeforeItRuns)
     EXPECT_EQ(stored(clients), std::vector<std::string>{"3|Clark|Bern|NULL"});
 }
 
+TEST_P(OtherUsers, MarkingARecordDeletedElsewhereSaysSoAndMarksNothing)
+{
+    open();
+    list().userClick(1);
+    other("DELETE FROM @ WHERE \"ID\" = 2");
+    bar().DeleteBtn(ControlBar::BtnDelete).userClick();
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{
+                              "The record \"Brown Rome\" was deleted by another user; nothing was changed."});
+    EXPECT_EQ(stored(clients), (std::vector<std::string>{"1|Adams|Oslo|NULL", "3|Clark|Bern|NULL"}));
+}
+
 // The other user holds the record locked (a transaction left open): the save waits a moment,
 // then asks; Cancel keeps the typing pending, Retry after the lock is gone writes it.
 TEST_P(OtherUsers, ALockedRecordAsksRetryOrCancelAndNothingIsLost)
