@@ -53,6 +53,8 @@ TEST(PostgresDialect, WritesTheServersSql)
          "CREATE TABLE \"T\" (\"ID\" INTEGER, \"When\" TIMESTAMP, \"Amount\" NUMERIC(19,4), \"Note\" TEXT, "
          "\"Ok\" BOOLEAN, \"DEL\" VARCHAR(1))",
          {}},
+        {"CREATE TABLE [T] ([R] DOUBLE, [P] DOUBLE PRECISION, [S] SINGLE)",
+         "CREATE TABLE \"T\" (\"R\" DOUBLE PRECISION, \"P\" DOUBLE PRECISION, \"S\" REAL)", {}},
         {"ALTER TABLE [T] ADD COLUMN [Born] DATETIME DEFAULT #12/31/1999#",
          "ALTER TABLE \"T\" ADD COLUMN \"Born\" TIMESTAMP DEFAULT TIMESTAMP '1999-12-31 00:00:00'", {}},
     };

@@ -136,7 +136,9 @@ protected:
     {
         PropertyBag bag;
         bag.WriteProperty("ControlBar", barName);
-        bag.WriteProperty("DatabaseName", db.path());
+        bag.WriteProperty("DatabaseName", connect.empty() ? db.path() : std::string());
+        if (!connect.empty())
+            bag.WriteProperty("Connect", connect);
         bag.WriteProperty("RecordSource", source);
         Extender& e = b.place(std::make_unique<Table>(), name, -1, bag);
         e.Move(1500, 120, 4000, 1200);
@@ -164,9 +166,9 @@ protected:
     ColumnEdit& edit(const std::string& name) { return control<ColumnEdit>(*b.form().find(name)); }
 
     // A person clicks into the column, selects all its text and types the new one (or deletes it).
-    void retype(const std::string& column, const std::string& text)
+    void retype(const std::string& column, const std::string& text) { retypeBox(edit(column).FieldText(), text); }
+    static void retypeBox(TextBox& box, const std::string& text)
     {
-        TextBox& box = edit(column).FieldText();
         box.userClick();
         box.userKey(key::Home, key::CtrlMask);
         box.userKey(key::End, key::CtrlMask | key::ShiftMask);
@@ -185,6 +187,9 @@ protected:
 
     HeadlessHost host;
     ScratchDb db;
+    // What addTable's Tables open: the file db while empty; a server's connect string
+    // ("ODBC;...", naming its database itself) otherwise.
+    std::string connect;
     FormBuilder b;
     Extender* barExt = nullptr;
 };

@@ -585,6 +585,8 @@ private:
                 out.sql += isWord(k, "True") ? "TRUE" : "FALSE";
             } else if (inline_ && !qualified && postgresTypeFor(k.text)) {
                 out.sql += postgresTypeFor(k.text);
+            } else if (inline_ && !qualified && isWord(k, "DOUBLE") && !(next && isWord(*next, "PRECISION"))) {
+                out.sql += "DOUBLE PRECISION"; // the server has no type named DOUBLE alone
             } else if (prev && isWord(*prev, "AS") && next && (isOp(*next, ")") || isOp(*next, "("))) {
                 out.sql += k.text; // CAST(x AS INTEGER)
             } else if (call || (!qualified && !(prev && isWord(*prev, "AS")) && isPostgresKeyword(k.text, inline_))) {

@@ -290,7 +290,11 @@ void Table::actionSave()
             rs.CancelUpdate();
         if (!e.reported()) {
             MessageBoxRequest box;
-            box.text = e.description();
+            // A record another user removed is named in the Table's own words: each engine
+            // words it differently, and the person should read the same box on either.
+            box.text = e.number() == err::RecordDeleted && stateOf(mode_) == StateEdit
+                           ? "The record " + recordName() + " was deleted by another user; your changes were not saved."
+                           : e.description();
             box.style = mb::OKOnly | mb::Critical;
             box.title = ControlTitle(extender());
             Host::current().messageBox(box);

@@ -136,7 +136,7 @@ bool Table::MarkRecord(int p)
             box.text = e.number() == err::WriteConflict
                            ? "Another user changed the record " + recordName() +
                                  " since you read it. It is now shown as stored; nothing was changed."
-                           : e.description();
+                           : "The record " + recordName() + " was deleted by another user; nothing was changed.";
             box.style = mb::OKOnly | mb::Exclamation;
             box.title = ControlTitle(extender());
             Host::current().messageBox(box);
