@@ -26,8 +26,8 @@ namespace qvkm::qt {
 
 namespace {
 
-// Draws a row as Qt's own delegate does (the style's panel, marking and focus frame), with its
-// text laid out once: a row painted again (its marking changed, or the window scrolled) reuses
+// Draws a row as Qt's own delegate does (the style's panel and marking; the focus frame is a
+// plain rectangle of its own), with its text laid out once: a row painted again (its marking changed, or the window scrolled) reuses
 // the shaped text instead of shaping it anew, which is most of what a row costs to paint.
 class RowDelegate : public QStyledItemDelegate {
 public:
