@@ -12,6 +12,9 @@
 // "rest" (to profile the later forms alone); QVKM_COMPARE_ONLY=op,op (the RESULT names) makes
 // any worker run only those timed operations, e.g. to profile the window's moves:
 //   QT_QPA_PLATFORM=offscreen QVKM_COMPARE_ONLY=down perf record -g bench_compare --worker window ...
+// QVKM_COMPARE_PAINTS=1 makes the window and Qt peer workers count paint events and print, per
+// timed operation, how many steps painted nothing (a check that every step paints what it
+// changed; the count's event filter sits in the timed path, so it is off by default).
 #include "../Measure.h"
 #include "quorvex/controls/columns/ColumnAutoID.h"
 #include "quorvex/controls/columns/ColumnCode.h"
@@ -32,6 +35,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDataWidgetMapper>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -110,14 +114,76 @@ bool wanted(const std::string& op)
     return false;
 }
 
+// The paint events of every window, counted per step when QVKM_COMPARE_PAINTS is set.
+class PaintCounter : public QObject {
+public:
+    static PaintCounter* active() { return instance_; }
+    static void startIfAsked()
+    {
+        const char* on = std::getenv("QVKM_COMPARE_PAINTS");
+        if (on && *on && *on != '0' && qApp && !instance_) {
+            instance_ = new PaintCounter;
+            qApp->installEventFilter(instance_);
+        }
+    }
+    void reset() { events_ = steps_ = idle_ = lastEvents_ = 0; }
+    void stepDone()
+    {
+        ++steps_;
+        if (events_ == lastEvents_)
+            ++idle_;
+        lastEvents_ = events_;
+    }
+    void print(const std::string& op) const
+    {
+        std::fprintf(stderr, "paints %s: %ld paint events in %ld steps, %ld steps painted nothing\n", op.c_str(),
+                     events_, steps_, idle_);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++events_;
+        return false;
+    }
+
+private:
+    static inline PaintCounter* instance_ = nullptr;
+    long events_ = 0, steps_ = 0, idle_ = 0, lastEvents_ = 0;
+};
+
+// Ends a step in a window (both the Quorvex window and the Qt peer): Qt's posted events run,
+// then every window's pending update is delivered at once. Qt 6 asks the platform window for an
+// update, which the offscreen platform (like the others) delivers from a timer, 5 ms later by
+// default (QT_QPA_UPDATE_IDLE_TIME): a processEvents right after a key paints nothing when the
+// step took less than that. The update request sent here paints exactly the regions marked
+// dirty and flushes them to the backing store, the work that timer would do, and no more.
+void endStep()
+{
+    QApplication::processEvents();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (w->isVisible()) {
+            QEvent update(QEvent::UpdateRequest);
+            QApplication::sendEvent(w, &update);
+        }
+    if (PaintCounter* c = PaintCounter::active())
+        c->stepDone();
+}
+
 template <class F>
 void timed(const std::string& op, F&& f)
 {
     if (!wanted(op))
         return;
+    if (PaintCounter* c = PaintCounter::active())
+        c->reset();
     const auto t0 = Clock::now();
     f();
     report(op, msSince(t0));
+    if (PaintCounter* c = PaintCounter::active())
+        c->print(op);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,7 +256,9 @@ struct QvForm {
         t.WriteProperty("RecordSource", "Big");
         Extender& te = add(std::make_unique<Table>(), "Table1", t);
         table = &dynamic_cast<Table&>(te.object());
-        te.Move(1500, 0, 9000, windowRows * ListBox::rowHeightTwips(*Font::fixedPitch()) + table->V_List().borderTwips());
+        te.Move(1500, 0, 9000, windowRows * table->V_List().rowHeightTwips() + table->V_List().borderTwips());
+        // The column controls go below the list, whatever height its rows were given.
+        const int columnsTop = te.Top() + te.Height() + 240;
         int col = 0;
         auto column = [&](std::unique_ptr<Control> c, const char* field, int width, PropertyBag bag, bool browsed = true) {
             bag.WriteProperty("DataTable", "Table1");
@@ -198,7 +266,7 @@ struct QvForm {
             bag.WriteProperty("Browsed", browsed);
             bag.WriteProperty("BrowseColWidth", width);
             Extender& e = add(std::move(c), "Col" + std::to_string(col), bag);
-            e.Move(1500 + (col % 4) * 2200, 4200 + (col / 4) * 500, 2100, 360);
+            e.Move(1500 + (col % 4) * 2200, columnsTop + (col / 4) * 500, 2100, 360);
             ++col;
             return &e.object();
         };
@@ -221,7 +289,7 @@ struct QvForm {
             p.WriteProperty("DirFldString", "Label");
             column(std::make_unique<ColumnCode>(), "Code", 12, p);
         }
-        form.setSize(12000, 7000);
+        form.setSize(12000, columnsTop + 1400);
     }
 
     // Shows the form and opens the Table (the start-up timer), in the window too when asked.
@@ -244,7 +312,7 @@ struct QvForm {
     {
         if (windowed) {
             view->view().flush();
-            QApplication::processEvents();
+            endStep();
         }
     }
 
@@ -253,7 +321,7 @@ struct QvForm {
     {
         if (windowed) {
             QTest::keyClick(view->view().qtWidgetOf(table->V_List()), qtKey);
-            QApplication::processEvents();
+            endStep();
         } else {
             table->V_List().userKey(code);
         }
@@ -302,6 +370,10 @@ void quorvexRest(const std::string& db, bool window, long rows)
         f.open();
         timed("pagedown", [&] { pages(f, 1000, key::PageDown, Qt::Key_PageDown); });
         timed("down", [&] { pages(f, 1000, key::Down, Qt::Key_Down); });
+        // The same form again (it always shows its four column controls), beside the Qt peer
+        // that shows four fields too.
+        timed("pagedown_fields", [&] { pages(f, 1000, key::PageDown, Qt::Key_PageDown); });
+        timed("down_fields", [&] { pages(f, 1000, key::Down, Qt::Key_Down); });
         timed("endhome", [&] {
             for (int i = 0; i < 100; ++i) {
                 f.key(key::End, Qt::Key_End);
@@ -386,7 +458,10 @@ void quorvexRest(const std::string& db, bool window, long rows)
 // ---------------------------------------------------------------------------------------------
 // The Qt peer: QSqlTableModel over Big in a QTableView of 25 rows; edits through the model
 // (OnFieldChange: every change is written at once), a QComboBox over the picks kept on the
-// current record by a QDataWidgetMapper, a QSqlRelationalTableModel for the codes.
+// current record by a QDataWidgetMapper, a QSqlRelationalTableModel for the codes. The plain
+// peer's window shows the table view alone; the Quorvex form also shows four column controls
+// whose text changes with every move, which the peer "with fields" matches: four QLineEdits
+// kept on the current row by a QDataWidgetMapper, as a Qt program shows the current record.
 
 struct Peer {
     explicit Peer(const std::string& file, const QString& connection = "peer")
@@ -396,19 +471,37 @@ struct Peer {
         if (!db.open())
             throw std::runtime_error("the peer cannot open the database");
     }
-    void show(QSqlTableModel* m)
+    void show(QSqlTableModel* m, bool fields = false)
     {
         model = m;
         view.setModel(model);
         view.resize(900, view.verticalHeader()->defaultSectionSize() * windowRows + view.horizontalHeader()->height() + 4);
-        view.show();
+        int height = view.height();
+        if (fields) {
+            mapper.setModel(model);
+            const char* names[] = {"Name", "City", "Born", "Amount"};
+            for (int i = 0; i < 4; ++i) {
+                auto* edit = new QLineEdit(&window);
+                edit->setGeometry(10 + i * 220, view.height() + 16, 210, 24);
+                mapper.addMapping(edit, model->fieldIndex(names[i]));
+            }
+            QObject::connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, &mapper,
+                             [this](const QModelIndex& i) { mapper.setCurrentIndex(i.row()); });
+            mapper.toFirst();
+            height += 56;
+        }
+        window.resize(900, height);
+        window.show();
         view.setFocus();
-        QApplication::processEvents();
+        endStep();
     }
+    // QTableView's Home and End move along the current row; Ctrl+Home and Ctrl+End go to the
+    // first and last row, as the Quorvex list's Home and End do.
     void key(Qt::Key k)
     {
-        QTest::keyClick(&view, k);
-        QApplication::processEvents();
+        const bool rowKey = k == Qt::Key_Home || k == Qt::Key_End;
+        QTest::keyClick(&view, k, rowKey ? Qt::ControlModifier : Qt::NoModifier);
+        endStep();
     }
     void fetchAll()
     {
@@ -420,11 +513,13 @@ struct Peer {
     {
         view.setCurrentIndex(model->index(row, 1));
         view.scrollTo(model->index(row, 1));
-        QApplication::processEvents();
+        endStep();
     }
 
     QSqlDatabase db;
-    QTableView view;
+    QWidget window;
+    QTableView view{&window};
+    QDataWidgetMapper mapper;
     QSqlTableModel* model = nullptr;
 };
 
@@ -541,6 +636,18 @@ void peerRest(const std::string& file, long rows)
         p.view.setModel(nullptr);
         delete m;
     }
+    if (wanted("pagedown_fields") || wanted("down_fields")) {
+        Peer p(file, "peer5");
+        auto* m = new QSqlTableModel(nullptr, p.db);
+        m->setTable("Big");
+        m->setEditStrategy(QSqlTableModel::OnFieldChange);
+        m->select();
+        p.show(m, true);
+        timed("pagedown_fields", [&] { peerPages(p, 1000, Qt::Key_PageDown); });
+        timed("down_fields", [&] { peerPages(p, 1000, Qt::Key_Down); });
+        p.view.setModel(nullptr);
+        delete m;
+    }
     {
         Peer p(file, "peer2");
         auto* m = new QSqlTableModel(nullptr, p.db);
@@ -587,7 +694,7 @@ void peerRest(const std::string& file, long rows)
         QObject::connect(p.view.selectionModel(), &QItemSelectionModel::currentRowChanged, &mapper,
                          [&](const QModelIndex& i) { mapper.setCurrentIndex(i.row()); });
         mapper.toFirst();
-        QApplication::processEvents();
+        endStep();
         report("picks_open", msSince(t0));
         timed("picks_pagedown", [&] { peerPages(p, 1000, Qt::Key_PageDown); });
         p.view.setModel(nullptr);
@@ -854,6 +961,8 @@ std::vector<Row> rowsOfTable()
         {"open", "  peak memory growth", true},
         {"pagedown", "1000 x PageDown"},
         {"down", "1000 x Down"},
+        {"pagedown_fields", "1000 x PageDown, Qt peer with four fields"},
+        {"down_fields", "1000 x Down, Qt peer with four fields"},
         {"endhome", "100 x End, Home"},
         {"order", "10 x order change keeping the record"},
         {"find", "10 x find (a name near the end)"},
@@ -990,6 +1099,7 @@ int work(int argc, char** argv, const std::string& subject, const std::string& d
     std::unique_ptr<QApplication> app;
     if (subject == "window" || subject == "qt")
         app = std::make_unique<QApplication>(argc, argv);
+    PaintCounter::startIfAsked();
     try {
         if (subject == "headless" || subject == "window") {
             if (part == "open")

@@ -9,12 +9,17 @@
 #include "quorvex/host/ComboBox.h"
 #include "quorvex/host/Keys.h"
 #include "quorvex/host/ListBox.h"
+#include "quorvex/host/ScrollBar.h"
+#include "quorvex/host/TextBox.h"
 #include "quorvex/qt/WidgetView.h"
 
 #include <QComboBox>
 #include <QImage>
 #include <QListWidget>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -266,6 +271,108 @@ TEST_F(RepaintTest, TheScreenIsAFullRedrawAfterMovesAndEdits)
     expectScreenIsAFullRedraw("done");
     form->userKey(key::End);
     expectScreenIsAFullRedraw("end after the add");
+}
+
+TEST_F(RepaintTest, RowsBeyondAsciiScrollWithTheFieldsShowingTheirRecord)
+{
+    // Names with accents, CJK, emoji and a right-to-left script scroll through the list: the
+    // rows moved as pixels, the row that came in and the name field show the record's text.
+    execSql(dir.file("items.db"), R"(
+        UPDATE Items SET Name = CASE ItemId % 4 WHEN 0 THEN 'Crème brûlée ' || ItemId WHEN 1 THEN '漢字かな ' || ItemId
+                                               WHEN 2 THEN 'Emoji 😀👍🏽 ' || ItemId ELSE 'שלום ' || ItemId END;
+    )");
+    control<Table>("T1").Refresh();
+    settle();
+    auto* name = qtAs<QPlainTextEdit>(control<ColumnEdit>("ColName").FieldText());
+    ASSERT_NE(name, nullptr);
+    while (list().ListIndex() < list().visibleRows() - 1) {
+        form->userKey(key::Down);
+        settle();
+    }
+    for (int i = 0; i < 6; ++i) {
+        form->userKey(key::Down);
+        expectScreenIsAFullRedraw("down past the last row " + std::to_string(i));
+        const std::string step = "after " + std::to_string(i + 1) + " scrolls";
+        for (int row = 0; row < list().ListCount(); ++row)
+            EXPECT_EQ(qtList()->item(row)->text().toStdString(), list().List(row)) << step << ", row " << row;
+        EXPECT_EQ(name->toPlainText().toStdString(), control<ColumnEdit>("ColName").FieldText().Text()) << step;
+        EXPECT_EQ(name->textCursor().position(), 0) << step;
+        EXPECT_FALSE(name->document()->isUndoAvailable()) << step << ": a record's text is not an edit to undo";
+    }
+}
+
+TEST_F(RepaintTest, AFieldScrolledToItsEndShowsTheNextRecordFromItsFirstLine)
+{
+    // Names that wrap over many lines: with the caret at the end of one the field scrolls
+    // down; the record moved onto shows from its first line, caret at 0.
+    std::string longName;
+    for (int i = 0; i < 40; ++i)
+        longName += " word" + std::to_string(i);
+    execSql(dir.file("items.db"), "UPDATE Items SET Name = 'Record ' || ItemId || '" + longName + "';");
+    control<Table>("T1").Refresh();
+    settle();
+    form->userKey(key::Home);
+    settle();
+    TextBox& field = control<ColumnEdit>("ColName").FieldText();
+    auto* name = qtAs<QPlainTextEdit>(field);
+    ASSERT_NE(name, nullptr);
+    const std::string before = field.Text();
+    field.setSelStart(static_cast<int>(before.size()));
+    settle();
+    ASSERT_GT(name->verticalScrollBar()->value(), 0) << "the field did not scroll to its caret";
+    list().SetFocus();
+    const std::pair<int, bool> steps[] = {{key::Down, false}, {key::Up, true}}; // key, back on the first record
+    for (const auto& [k, back] : steps) {
+        form->userKey(k);
+        expectScreenIsAFullRedraw("key " + std::to_string(k));
+        EXPECT_EQ(field.Text() == before, back) << field.Text();
+        EXPECT_EQ(name->toPlainText().toStdString(), field.Text());
+        EXPECT_EQ(name->textCursor().position(), 0);
+        EXPECT_EQ(name->verticalScrollBar()->value(), 0) << "the new text shows scrolled as the old one was";
+    }
+    // Scrolled by the wheel, the caret left at the start: the next record shows from the top too.
+    name->verticalScrollBar()->setValue(name->verticalScrollBar()->maximum());
+    ASSERT_GT(name->verticalScrollBar()->value(), 0);
+    form->userKey(key::Down);
+    expectScreenIsAFullRedraw("down from a field scrolled by the wheel");
+    EXPECT_NE(field.Text(), before);
+    EXPECT_EQ(name->verticalScrollBar()->value(), 0) << "the new text shows scrolled as the old one was";
+}
+
+TEST_F(RepaintTest, TheScrollBarPaintsWhenItsThumbMovesOnly)
+{
+    // Over 3,000 records the bar's thumb moves a pixel every few dozen records: a Down that
+    // leaves it where it was does not paint the bar; End moves it, and the bar shows it.
+    execSql(dir.file("items.db"), R"(
+        WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3100)
+        INSERT INTO Items (ItemId, Name, Colour, KindId, Note) SELECT i, 'Row ' || i, 'Red', 1, 'n' FROM n;
+    )");
+    control<Table>("T1").Refresh();
+    settle();
+    QWidget* bar = qtOf(control<Table>("T1").S_Position());
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        form->userKey(key::Down);
+        settle();
+    }
+    // (A full redraw paints every widget: the paints are counted before it.)
+    int barPaints = 0;
+    for (int i = 0; i < 5; ++i) {
+        log->clear();
+        form->userKey(key::Down);
+        settle();
+        barPaints += log->count[bar];
+        expectScreenIsAFullRedraw("down " + std::to_string(i));
+    }
+    EXPECT_LE(barPaints, 1) << "the bar was painted on moves that left its thumb in place";
+    log->clear();
+    form->userKey(key::End);
+    settle();
+    EXPECT_GE(log->count[bar], 1) << "the thumb moved to the end without the bar being painted";
+    expectScreenIsAFullRedraw("end");
+    EXPECT_EQ(qobject_cast<QScrollBar*>(bar)->value(), control<Table>("T1").S_Position().Value());
+    form->userKey(key::Home);
+    expectScreenIsAFullRedraw("home");
 }
 
 } // namespace

@@ -26,8 +26,8 @@ namespace qvkm::qt {
 
 namespace {
 
-// Draws a row as Qt's own delegate does (the style's panel, marking and focus frame), with its
-// text laid out once: a row painted again (its marking changed, or the window scrolled) reuses
+// Draws a row as Qt's own delegate does (the style's panel and marking; the focus frame is a
+// plain rectangle of its own), with its text laid out once: a row painted again (its marking changed, or the window scrolled) reuses
 // the shaped text instead of shaping it anew, which is most of what a row costs to paint.
 class RowDelegate : public QStyledItemDelegate {
 public:
@@ -44,12 +44,26 @@ public:
         // Where the text goes does not depend on the text (the rest of the row beside a check
         // box or icon); asked without it, the style does not lay the text out to find it.
         const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w); // panel, marking, focus frame
-        if (text.isEmpty())
-            return;
+        // The focus frame of the current row is one plain rectangle, drawn here when the focus
+        // came from the keyboard: a style's own (an antialiased, rounded, gradient-filled
+        // outline the width of the row) costs more than the rest of the row together, and the
+        // current row is painted on every record move.
+        const bool focusFrame = (opt.state & QStyle::State_HasFocus) && (opt.state & QStyle::State_KeyboardFocusChange);
+        opt.state &= ~QStyle::State_HasFocus;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w); // panel and marking
         QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
+        if (focusFrame) {
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing, false);
+            p->setPen(opt.palette.color(group, QPalette::Highlight).darker(125));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+            p->restore();
+        }
+        if (text.isEmpty())
+            return;
         const QStaticText& shaped = laidOut(text, opt.font);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
         const QRect room = textRect.adjusted(margin, 0, -margin, 0);

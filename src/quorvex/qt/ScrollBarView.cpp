@@ -3,15 +3,63 @@
 #include "quorvex/host/ScrollBar.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 
 namespace qvkm::qt {
 
+namespace {
+
+// A QScrollBar that paints again on a change of its value only when the picture changes: the
+// thumb moved by at least a pixel, or the value reached or left an end of the range (where
+// styles draw the arrows differently). A Table's bar over many records takes a new value with
+// every record move, and its thumb moves a pixel every few dozen records; Qt would paint the
+// whole bar each time. Every other change (range, steps, size, state) paints as Qt does.
+class ThumbScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderValueChange && painted_ && *painted_ == picture())
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        // Only a paint of the whole bar shows one picture everywhere.
+        if (e->region().contains(rect()))
+            painted_ = picture();
+        else
+            painted_.reset();
+        QScrollBar::paintEvent(e);
+    }
+
+private:
+    using Picture = std::tuple<QRect, bool, bool, bool>;
+    Picture picture() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+        return {thumb, value() == minimum(), value() == maximum(), isSliderDown()};
+    }
+
+    std::optional<Picture> painted_;
+};
+
+} // namespace
+
 ScrollBarView::ScrollBarView(ScrollBar& model, ViewSurface& surface, QWidget* parent)
-    : WidgetView(model, surface), model_(model), bar_(new QScrollBar(Qt::Vertical, parent))
+    : WidgetView(model, surface), model_(model), bar_(new ThumbScrollBar(Qt::Vertical, parent))
 {
     bar_->setTracking(false);
     // The bar fills its background, so Qt knows nothing below it shows: a Table's bar lies over

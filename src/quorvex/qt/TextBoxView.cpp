@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTextBlock>
 
 namespace qvkm::qt {
@@ -91,6 +93,29 @@ void TextBoxView::nativeSelection()
     });
 }
 
+void TextBoxView::replaceText(const QString& text)
+{
+    // QPlainTextEdit::setPlainText applies the character format to the whole text and lays it
+    // out again, and places the caret anew (laying it out a third time): most of what a record
+    // move costs the window. Here the new text goes in after the old one, which is then
+    // removed, in one edit of the document: it is laid out once, and a caret at the start (as
+    // setting a text leaves it) stays there untouched. The undo history is forgotten, as
+    // setPlainText forgets it: text set by the program is not a person's edit.
+    QTextDocument* doc = plain_->document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    const int oldEnd = doc->characterCount() - 1;
+    edit.setPosition(oldEnd);
+    edit.insertText(text);
+    edit.setPosition(0);
+    edit.setPosition(oldEnd, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    edit.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+}
+
 void TextBoxView::pushKind()
 {
     QWidget* w = widget();
@@ -111,13 +136,18 @@ void TextBoxView::pushKind()
     } else {
         if (plain_->isReadOnly() != box_.Locked())
             plain_->setReadOnly(box_.Locked());
-        if (plain_->toPlainText() != text)
-            plain_->setPlainText(text);
+        bool replaced = false;
+        if (plain_->toPlainText() != text) {
+            replaceText(text);
+            replaced = true;
+        }
         QTextCursor c = plain_->textCursor();
         if (c.anchor() != start || c.position() != end) {
             c.setPosition(start);
             c.setPosition(end, QTextCursor::KeepAnchor);
-            plain_->setTextCursor(c);
+            plain_->setTextCursor(c); // shows the caret
+        } else if (replaced && plain_->verticalScrollBar()->value() != 0) {
+            plain_->ensureCursorVisible(); // the new text scrolled as the old one was
         }
     }
 }

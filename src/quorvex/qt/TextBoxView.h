@@ -28,6 +28,8 @@ protected:
 
 private:
     void nativeEdit();
+    // Gives the multi-line box a new text (the undo history is forgotten).
+    void replaceText(const QString& text);
     void nativeSelection();
     QString shownText() const;
 
