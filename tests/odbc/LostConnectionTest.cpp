@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -115,15 +117,28 @@ private:
 // into an audit table and, while the switch table says so, then waits in the server.
 class LostConnectionForm : public ScenarioForm {
 protected:
+    // The server the form works on: the shared test server, logged in as a role of the test's
+    // own. False when the test was skipped.
+    virtual bool prepareServer()
+    {
+        admin = qvtest::connectPg();
+        login = std::make_unique<OwnLogin>(admin);
+        formConnect = login->connect();
+        formPassword = login->password();
+        drop = std::make_unique<qvtest::DropTables>(admin);
+        return true;
+    }
     void SetUp() override
     {
         QV_REQUIRE_PG_SERVER();
-        admin = qvtest::connectPg();
-        login = std::make_unique<OwnLogin>(admin);
-        drop = std::make_unique<qvtest::DropTables>(admin);
-        clients = drop->add(qvtest::uniqueName("Clients"));
-        audit = drop->add(clients + "_audit");
-        slowSwitch = drop->add(clients + "_slow");
+        if (!prepareServer())
+            GTEST_FAIL() << "the form's server could not be prepared";
+        clients = qvtest::uniqueName("Clients");
+        audit = clients + "_audit";
+        slowSwitch = clients + "_slow";
+        if (drop)
+            for (const auto& t : {clients, audit, slowSwitch})
+                drop->add(t);
         admin->execute("CREATE TABLE " + q(clients) + " (\"No\" integer PRIMARY KEY, \"Name\" varchar(30), "
                        "\"City\" varchar(20), \"DEL\" varchar(1))");
         admin->execute("INSERT INTO " + q(clients) + " VALUES (1, 'Adams', 'Oslo', NULL), (2, 'Brown', 'Rome', NULL), "
@@ -136,14 +151,16 @@ protected:
                        ") THEN PERFORM pg_sleep(60); END IF; RETURN NULL; END $$ LANGUAGE plpgsql");
         admin->execute("CREATE TRIGGER " + q(clients + "_tr") + " AFTER INSERT OR UPDATE OR DELETE ON " + q(clients) +
                        " FOR EACH ROW EXECUTE FUNCTION " + q(clients + "_fn") + "()");
-        for (const auto& t : {clients, audit, slowSwitch})
-            login->grant("TABLE " + q(t));
-        login->grant("SEQUENCE " + q(audit + "_id_seq"));
+        if (login) {
+            for (const auto& t : {clients, audit, slowSwitch})
+                login->grant("TABLE " + q(t));
+            login->grant("SEQUENCE " + q(audit + "_id_seq"));
+        }
 
         addBar();
         PropertyBag bag;
         bag.WriteProperty("ControlBar", std::string("Bar1"));
-        bag.WriteProperty("Connect", login->connect());
+        bag.WriteProperty("Connect", formConnect);
         bag.WriteProperty("DatabaseName", std::string());
         bag.WriteProperty("RecordSource", clients);
         b.place(std::make_unique<Table>(), "Table1", -1, bag).Move(1500, 120, 4000, 1200);
@@ -158,7 +175,7 @@ protected:
     }
     void TearDown() override
     {
-        if (admin)
+        if (admin && drop)
             admin->execute("DROP FUNCTION IF EXISTS " + q(clients + "_fn") + "() CASCADE");
         drop.reset();
         login.reset();
@@ -173,39 +190,50 @@ protected:
         return rowsOf(*admin, "SELECT \"No\", \"Name\", \"City\", \"DEL\" FROM " + q(clients) + " ORDER BY \"No\"");
     }
     std::vector<std::string> audited() { return rowsOf(*admin, "SELECT what FROM " + q(audit) + " ORDER BY id"); }
+    virtual std::string adminConnect() const { return qvtest::pgConnect(); }
     void setSlow(bool slow) { admin->execute("UPDATE " + q(slowSwitch) + " SET slow = " + (slow ? "TRUE" : "FALSE")); }
 
     // Runs act while a second connection waits for the form's save to be held in the server's
-    // trigger and then ends that session; true when it found one to end.
-    bool cutOffMidway(const std::function<void()>& act)
+    // trigger and then cuts it off (cut; by default the session is ended); true when it found
+    // one to cut off.
+    bool cutOffMidway(const std::function<void()>& act, std::function<void()> cut = {})
     {
         setSlow(true);
         std::atomic<bool> done{false};
         std::atomic<std::size_t> ended{0};
         std::thread killer([&] {
-            auto c = qvtest::connectPg();
+            auto c = odbc::Connection::open(adminConnect());
             for (int i = 0; i < 6000 && !done && ended == 0; ++i) {
-                if (!login->sessions(*c, true).empty())
-                    ended = login->endSessions(c.get(), true);
-                else
+                if (rowsOf(*c, "SELECT pid FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND query LIKE '%" +
+                                   clients + "%'")
+                        .empty()) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                } else if (cut) {
+                    c.reset();
+                    cut();
+                    ended = 1;
+                } else {
+                    ended = login->endSessions(c.get(), true);
+                }
             }
         });
         act();
         done = true;
         killer.join();
-        setSlow(false);
+        if (!cut)
+            setSlow(false);
         return ended > 0;
     }
     void expectBoxes(std::size_t count, const std::string& last)
     {
         ASSERT_EQ(host.messageBoxes().size(), count) << (boxTexts().empty() ? "" : boxTexts().back());
         EXPECT_EQ(boxTexts().back(), last);
-        EXPECT_EQ(boxTexts().back().find(login->password()), std::string::npos);
+        EXPECT_EQ(boxTexts().back().find(formPassword), std::string::npos);
     }
 
     const std::vector<std::string> original{"1|Adams|Oslo|NULL", "2|Brown|Rome|NULL", "3|Clark|Bern|NULL"};
     std::shared_ptr<odbc::Connection> admin;
+    std::string formConnect, formPassword;
     std::unique_ptr<OwnLogin> login;
     std::unique_ptr<qvtest::DropTables> drop;
     std::string clients, audit, slowSwitch;
@@ -246,19 +274,21 @@ TEST_F(LostConnectionForm, AnEditSurvivesTheServerGoingAwayAndIsSavedOnceItIsBac
     EXPECT_EQ(host.messageBoxes().size(), 2u);
 }
 
-// A Refresh while the server is away: the same box, no configuration error; a later Refresh
-// opens the Table again on a new session.
-TEST_F(LostConnectionForm, ARefreshWhileTheServerIsAwayTellsSoAndALaterOneOpensAgain)
+// A move and a Refresh while the server is away: the same box, no configuration error; a later
+// Refresh opens the Table again on a new session.
+TEST_F(LostConnectionForm, AMoveOrRefreshWhileTheServerIsAwayTellsSoAndALaterOneOpensAgain)
 {
     login->allowLogins(false);
     ASSERT_GT(login->endSessions(), 0u);
-    EXPECT_EQ(errorOf([&] { t().Refresh(); }), err::OdbcConnectionFailed);
+    list().userClick(0);
     expectBoxes(1, kConnectionLostText);
+    EXPECT_EQ(errorOf([&] { t().Refresh(); }), err::OdbcConnectionFailed);
+    expectBoxes(2, kConnectionLostText);
     EXPECT_EQ(stored(), original);
 
     login->allowLogins(true);
     t().Refresh();
-    EXPECT_EQ(host.messageBoxes().size(), 1u) << boxTexts().back();
+    EXPECT_EQ(host.messageBoxes().size(), 2u) << boxTexts().back();
     EXPECT_EQ(rowsOf(list()).size(), 3u);
     list().userClick(0);
     EXPECT_EQ(edit("ColName").FieldText().Text(), "Adams");
@@ -419,4 +449,118 @@ TEST_F(LostConnectionForm, TheDatabaseConnectsAgainAndAnOpenTransactionIsReporte
     db->Execute("UPDATE [" + clients + "] SET City = 'Bonn' WHERE No = 3");
     EXPECT_EQ(stored(), (std::vector<std::string>{"1|Adams|Oslo|NULL", "2|Brown|Lyon|NULL", "3|Clark|Bonn|NULL"}));
     EXPECT_EQ(audited(), (std::vector<std::string>{"UPDATE", "UPDATE"}));
+}
+
+// A server of the test's own (made by tools/pg-test-cluster.sh as the shared one is), stopped
+// at once (pg_ctl stop -m immediate) while the form's save waits in the trigger, and started
+// again later on the same port and folder.
+class OwnServer {
+public:
+    OwnServer()
+    {
+        const std::string out = shell("pg_cluster_start qvstop > /dev/null && printf '%s\\n' \"$PG_CLUSTER_DIR\" "
+                                      "\"$PG_CLUSTER_PORT\" \"$PG_CLUSTER_PASSWORD\" \"$PG_CLUSTER_PG_CTL\"");
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < out.size()) {
+            const auto nl = out.find('\n', at);
+            lines.push_back(out.substr(at, nl - at));
+            at = nl == std::string::npos ? out.size() : nl + 1;
+        }
+        if (lines.size() != 4 || lines[0].empty())
+            return;
+        dir_ = lines[0];
+        port_ = lines[1];
+        password_ = lines[2];
+        pgCtl_ = lines[3];
+        connect_ = "ODBC;DRIVER={" + qvtest::env("QV_PG_DRIVER") + "};SERVER=127.0.0.1;PORT=" + port_ +
+                   ";DATABASE=qvstop;UID=quorvex;PWD=" + password_ + ";";
+    }
+    ~OwnServer()
+    {
+        if (!dir_.empty())
+            shell(vars() + "pg_cluster_stop");
+    }
+    bool running() const { return !dir_.empty(); }
+    const std::string& connect() const { return connect_; }
+    const std::string& password() const { return password_; }
+    void stop() { shell(vars() + "_pg_as_owner \"$PG_CLUSTER_PG_CTL\" -D \"$PG_CLUSTER_DIR/data\" -m immediate -w stop"); }
+    void start()
+    {
+        shell(vars() + "_pg_as_owner \"$PG_CLUSTER_PG_CTL\" -D \"$PG_CLUSTER_DIR/data\" -l \"$PG_CLUSTER_DIR/data/server.log\" "
+                       "-w -t 60 -o \"-p " + port_ + " -c listen_addresses=127.0.0.1 -k $PG_CLUSTER_DIR/data -c fsync=off\" start");
+    }
+
+private:
+    std::string vars() const
+    {
+        return "PG_CLUSTER_DIR='" + dir_ + "' PG_CLUSTER_PG_CTL='" + pgCtl_ + "'; ";
+    }
+    // Runs a command of the cluster script in bash; its standard output.
+    static std::string shell(const std::string& command)
+    {
+        const std::string script = std::string(QVKM_SAMPLES_DIR) + "/../tools/pg-test-cluster.sh";
+        std::string quoted; // the whole command in single quotes for bash -c
+        for (const char ch : "source \"" + script + "\" && " + command)
+            quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        const std::string line = "bash -c '" + quoted + "' 2>/dev/null";
+        std::string out;
+        if (FILE* p = ::popen(line.c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p))
+                out += buf;
+            ::pclose(p);
+        }
+        return out;
+    }
+
+    std::string dir_, port_, password_, pgCtl_, connect_;
+};
+
+class StoppedServerForm : public LostConnectionForm {
+protected:
+    bool prepareServer() override
+    {
+        own = std::make_unique<OwnServer>();
+        if (!own->running())
+            return false;
+        admin = odbc::Connection::open(own->connect());
+        formConnect = own->connect();
+        formPassword = own->password();
+        return true;
+    }
+    std::string adminConnect() const override { return own->connect(); }
+    void TearDown() override
+    {
+        LostConnectionForm::TearDown();
+        own.reset();
+    }
+
+    std::unique_ptr<OwnServer> own;
+};
+
+TEST_F(StoppedServerForm, TheServerStoppedMidSaveKeepsTheEditAndItIsSavedOnceTheServerIsBack)
+{
+    list().userClick(2);
+    click(ControlBar::BtnEdit);
+    retype("ColName", "Çelik");
+    ASSERT_TRUE(cutOffMidway([&] { click(ControlBar::BtnSave); }, [&] { own->stop(); }));
+    expectBoxes(1, kConnectionLostEditText);
+    // While the server is down every Save says the same and keeps the typing.
+    click(ControlBar::BtnSave);
+    expectBoxes(2, kConnectionLostEditText);
+    EXPECT_EQ(t().QVCurrentState(), StateEdit);
+    EXPECT_EQ(edit("ColName").FieldText().Text(), "Çelik");
+
+    own->start();
+    // The test's own connection meets the stopped session first; a new one is made.
+    admin = odbc::Connection::open(own->connect());
+    setSlow(false);
+    EXPECT_EQ(stored(), original);
+    EXPECT_TRUE(audited().empty());
+    click(ControlBar::BtnSave);
+    click(ControlBar::BtnDone);
+    EXPECT_EQ(host.messageBoxes().size(), 2u) << boxTexts().back();
+    EXPECT_EQ(stored(), (std::vector<std::string>{"1|Adams|Oslo|NULL", "2|Brown|Rome|NULL", "3|Çelik|Bern|NULL"}));
+    EXPECT_EQ(audited(), std::vector<std::string>{"UPDATE"});
 }
