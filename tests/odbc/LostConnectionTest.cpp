@@ -408,6 +408,8 @@ TEST_F(LostConnectionForm, TheDatabaseConnectsAgainAndAnOpenTransactionIsReporte
 {
     auto db = DBEngine::OpenDatabase("", false, false, login->connect());
     auto rs = db->OpenRecordset(clients);
+    auto reader = db->OpenForwardOnly("SELECT Name FROM [" + clients + "] ORDER BY No");
+    ASSERT_TRUE(reader->next());
     rs->MoveNext();
     rs->Edit();
     rs->Fields("City")->setValue(Variant("Lyon"));
@@ -419,6 +421,8 @@ TEST_F(LostConnectionForm, TheDatabaseConnectsAgainAndAnOpenTransactionIsReporte
     EXPECT_EQ(errorOf([&] { rs->Update(); }), err::OdbcConnectionFailed); // still refused
     login->allowLogins(true);
     rs->Update();
+    // A result read in the lost session is not read on through the new one.
+    EXPECT_EQ(errorOf([&] { reader->next(); }), err::OdbcConnectionFailed);
     EXPECT_EQ(rs->AbsolutePosition(), 1);
     EXPECT_EQ(rs->Fields("Name")->Value().toString(), "Brown");
     EXPECT_EQ(stored()[1], "2|Brown|Lyon|NULL");
@@ -541,6 +545,17 @@ protected:
 
 TEST_F(StoppedServerForm, TheServerStoppedMidSaveKeepsTheEditAndItIsSavedOnceTheServerIsBack)
 {
+    // An add first: the ColumnAutoID keeps a connection of its own, idle when the server stops.
+    click(ControlBar::BtnAdd);
+    retype("ColName", "Dunn");
+    retype("ColCity", "Graz");
+    click(ControlBar::BtnSave);
+    click(ControlBar::BtnDone);
+    admin->execute("DELETE FROM " + q(audit));
+    auto before = original;
+    before.push_back("4|Dunn|Graz|NULL");
+    ASSERT_EQ(stored(), before);
+
     list().userClick(2);
     click(ControlBar::BtnEdit);
     retype("ColName", "Çelik");
@@ -556,11 +571,21 @@ TEST_F(StoppedServerForm, TheServerStoppedMidSaveKeepsTheEditAndItIsSavedOnceThe
     // The test's own connection meets the stopped session first; a new one is made.
     admin = odbc::Connection::open(own->connect());
     setSlow(false);
-    EXPECT_EQ(stored(), original);
+    EXPECT_EQ(stored(), before);
     EXPECT_TRUE(audited().empty());
     click(ControlBar::BtnSave);
     click(ControlBar::BtnDone);
     EXPECT_EQ(host.messageBoxes().size(), 2u) << boxTexts().back();
-    EXPECT_EQ(stored(), (std::vector<std::string>{"1|Adams|Oslo|NULL", "2|Brown|Rome|NULL", "3|Çelik|Bern|NULL"}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"1|Adams|Oslo|NULL", "2|Brown|Rome|NULL", "3|Çelik|Bern|NULL",
+                                                  "4|Dunn|Graz|NULL"}));
     EXPECT_EQ(audited(), std::vector<std::string>{"UPDATE"});
+
+    // The next number is read through a new connection, not given up as 0.
+    click(ControlBar::BtnAdd);
+    retype("ColName", "Eder");
+    retype("ColCity", "Linz");
+    click(ControlBar::BtnSave);
+    click(ControlBar::BtnDone);
+    EXPECT_EQ(host.messageBoxes().size(), 2u) << boxTexts().back();
+    EXPECT_EQ(stored().back(), "5|Eder|Linz|NULL");
 }

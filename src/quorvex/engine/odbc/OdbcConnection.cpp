@@ -358,13 +358,7 @@ bool Connection::reconnect()
     lost_ = false;
     inTransaction_ = false;
     transactionFailed_ = false;
-    try {
-        setUpSession();
-    } catch (const Error& e) {
-        if (!lost_) // a loss has raised its own 3151 already
-            raise(e.number(), e.description());
-        throw;
-    }
+    setUpSession(); // a loss right away turns the connection lost again (3151)
     return true;
 }
 

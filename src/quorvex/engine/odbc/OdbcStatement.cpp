@@ -472,6 +472,8 @@ bool Statement::fetch()
 {
     if (!open_ || columns_.empty())
         return false;
+    if (session_ != conn_.session()) // the handle went with a lost session
+        conn_.raiseLost();
     const SQLRETURN rc = SQLFetch(stmt_);
     if (rc == SQL_NO_DATA) {
         closeCursor();
@@ -519,6 +521,8 @@ Variant Statement::value(std::size_t i)
 {
     if (i >= columns_.size())
         raise(err::ItemNotFound, fmt::format("The result has no column {}.", i));
+    if (session_ != conn_.session())
+        conn_.raiseLost();
     const Column& c = columns_[i];
     const auto col = static_cast<SQLUSMALLINT>(i + 1);
     SQLLEN ind = 0;
