@@ -235,8 +235,12 @@ TEST_P(OdbcConnection, ALostConnectionSaysSoAndLeavesNothingHalfWritten)
     EXPECT_EQ(errorOf([&] { c->execute("INSERT INTO \"" + t + "\" VALUES (2)"); }, &text), err::OdbcConnectionFailed);
     EXPECT_NE(text.find("connection to the database server was lost"), std::string::npos) << text;
     EXPECT_TRUE(c->lost());
-    EXPECT_EQ(errorOf([&] { c->commit(); }), err::OdbcConnectionFailed);
+    // Nothing runs outside the lost transaction until it is ended, and its commit is refused.
     EXPECT_EQ(errorOf([&] { c->statement(); }), err::OdbcConnectionFailed);
+    EXPECT_EQ(errorOf([&] { c->commit(); }), err::OdbcConnectionFailed);
+    // Once it is ended, the next statement connects again.
+    EXPECT_NO_THROW(c->statement());
+    EXPECT_FALSE(c->lost());
 
     auto check = admin->statement();
     check->run("SELECT count(*) FROM \"" + t + "\"");

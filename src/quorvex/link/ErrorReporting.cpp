@@ -84,8 +84,23 @@ std::string AddBackslash(const std::string& path)
     return p;
 }
 
+bool IsConnectionLost(const Error& e) { return e.number() == err::OdbcConnectionFailed; }
+
+void ShowConnectionLost(const std::string& title, bool changesKept)
+{
+    MessageBoxRequest box;
+    box.text = changesKept ? kConnectionLostEditText : kConnectionLostText;
+    box.style = mb::OKOnly | mb::Exclamation;
+    box.title = title;
+    Host::current().messageBox(box);
+}
+
 void ShowHandlerError(const Error& e, const Extender& control, const std::string& locationCode)
 {
+    if (IsConnectionLost(e)) {
+        ShowConnectionLost(ControlTitle(control), false);
+        return;
+    }
     MessageBoxRequest box;
     box.text = e.description() + locationCode;
     box.style = mb::OKOnly | mb::Critical;

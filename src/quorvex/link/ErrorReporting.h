@@ -48,8 +48,23 @@ std::string NullToEmpty(const Variant& value);
 std::string AddBackslash(const std::string& path);
 
 // The error box of a user-interface handler: description + location code, critical icon, OK,
-// titled with the control's ControlTitle. An empty code gives the description alone.
+// titled with the control's ControlTitle. An empty code gives the description alone. A lost
+// connection shows ShowConnectionLost's box instead.
 void ShowHandlerError(const Error& e, const Extender& control, const std::string& locationCode);
+// The connection to a database server was lost (3151). The person gets a box of its own
+// instead of the engine's text (which names the data source and the driver's reason):
+// nothing was changed on the server, and with changesKept, what they typed is still on the
+// form to be saved again. The database connects again by itself at the next step. Exclamation
+// icon, OK, titled title.
+bool IsConnectionLost(const Error& e);
+void ShowConnectionLost(const std::string& title, bool changesKept);
+inline constexpr const char* kConnectionLostText =
+    "The connection to the database server was lost. Nothing was changed on the server. "
+    "Try again when the server can be reached.";
+inline constexpr const char* kConnectionLostEditText =
+    "The connection to the database server was lost. Your changes were not saved; they are kept "
+    "on the form. Save again when the server can be reached.";
+
 // The design-error box: the text, OK, no icon, the host's default title.
 void ShowDesignError(const std::string& text);
 // A plain box: OK, no icon, the host's default title.

@@ -162,20 +162,27 @@ std::int32_t ColumnAutoID::GetNextID(const std::string& databaseName, const std:
                                      const std::string& recordSource, const std::string& dataField,
                                      std::int32_t start)
 {
-    try {
-        SqlDialect::checkName(dataField);
-        const std::string key = databaseName + '\n' + plainConnect(connect);
-        if (!numbersDb_ || key != numbersDbKey_) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            SqlDialect::checkName(dataField);
+            const std::string key = databaseName + '\n' + plainConnect(connect);
+            if (!numbersDb_ || key != numbersDbKey_) {
+                dropConnection();
+                numbersDb_ = DBEngine::OpenDatabase(databaseName, false, true, plainConnect(connect));
+                numbersDbKey_ = key;
+            }
+            return fitted(numbers_.next(*numbersDb_, GetFromSource(recordSource), dataField, start));
+        } catch (const Error& e) {
+            // A connection that failed once is opened afresh next time (the file may have moved).
             dropConnection();
-            numbersDb_ = DBEngine::OpenDatabase(databaseName, false, true, plainConnect(connect));
-            numbersDbKey_ = key;
+            // A server connection that sat idle while the server went away learns of it only
+            // now; reading the number is asked once more of a fresh connection, since a failure
+            // here gives 0 and the record would be saved with it.
+            if (e.number() == err::OdbcConnectionFailed && attempt == 0)
+                continue;
+            showError(e);
+            return 0;
         }
-        return fitted(numbers_.next(*numbersDb_, GetFromSource(recordSource), dataField, start));
-    } catch (const Error& e) {
-        // A connection that failed once is opened afresh next time (the file may have moved).
-        dropConnection();
-        showError(e);
-        return 0;
     }
 }
 

@@ -121,13 +121,18 @@ bool Table::guardHolds(TableGuard guard)
 {
     auto rs = data_.Recordset();
     const bool open = rs != nullptr;
-    const bool hasRecord = open && list_.ListCount() > 0 && !rs->Bof() && !rs->Eof() && !currentGone();
+    // Asked only by the guards that need it: it may read the record from the database, which a
+    // Save must not depend on (a server that went away is told by the save itself, with the
+    // typing kept).
+    const auto hasRecord = [&] {
+        return open && list_.ListCount() > 0 && !rs->Bof() && !rs->Eof() && !currentGone();
+    };
     switch (guard) {
     case TableGuard::None: return true;
     case TableGuard::IsOpen: return open;
-    case TableGuard::HasRecord: return hasRecord;
+    case TableGuard::HasRecord: return hasRecord();
     case TableGuard::CanAdd: return open && (enabledActions_ & ActionAdd) != 0;
-    case TableGuard::CanEdit: return hasRecord && (enabledActions_ & ActionEdit) != 0;
+    case TableGuard::CanEdit: return (enabledActions_ & ActionEdit) != 0 && hasRecord();
     }
     return false;
 }
@@ -288,7 +293,9 @@ void Table::actionSave()
         }
         if (rs.EditMode() != 0)
             rs.CancelUpdate();
-        if (!e.reported()) {
+        if (!e.reported() && IsConnectionLost(e)) {
+            ShowConnectionLost(ControlTitle(extender()), true);
+        } else if (!e.reported()) {
             MessageBoxRequest box;
             // A record another user removed is named in the Table's own words: each engine
             // words it differently, and the person should read the same box on either.

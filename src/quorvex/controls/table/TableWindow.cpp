@@ -636,6 +636,16 @@ void Table::failOpening(Error& e)
         reportOpenFailure(name + ": DatabaseName not defined", "DATABASE_NOT_DEFINED");
     case err::ConfigurationError:
         throw; // a column's binding failure, reported by the column
+    case err::OdbcConnectionFailed:
+        // Opened before, the server went away since: no configuration to mend. The next
+        // Refresh connects again. (A server unreachable at the first opening is a
+        // configuration error like any other.)
+        if (refreshDone_ && !e.reported()) {
+            ShowConnectionLost(ControlTitle(extender()), false);
+            e.markReported();
+            throw;
+        }
+        [[fallthrough]];
     default:
         if (e.reported())
             throw;

@@ -273,11 +273,41 @@ std::shared_ptr<Connection> Connection::open(std::string_view connect, int lockT
     std::shared_ptr<Connection> c(new Connection());
     c->env_ = environment();
     c->redacted_ = redactConnect(connect.substr(5));
+    c->connect_ = std::string(connect.substr(5));
+    c->lockTimeoutMs_ = lockTimeoutMs > 0 ? lockTimeoutMs : 0;
+    c->dbc_ = c->driverConnect();
+    c->dbmsName_ = infoString(c->dbc_, SQL_DBMS_NAME);
+    c->dbmsVersion_ = infoString(c->dbc_, SQL_DBMS_VER);
+    if (text::equalsNoCase(c->dbmsName_, "PostgreSQL")) {
+        c->server_ = ServerKind::PostgreSql;
+    } else if (text::equalsNoCase(c->dbmsName_, "SQLite")) {
+        c->server_ = ServerKind::Sqlite;
+        // SQLite's driver waits for a file another connection writes as long as its Timeout
+        // option says (100 s unless given), and keeps its own wait over PRAGMA busy_timeout:
+        // without a Timeout of the caller's, the connection is made again with ours.
+        const auto parts = connectParts(connect.substr(5));
+        const bool given = std::any_of(parts.begin(), parts.end(),
+                                       [](const auto& p) { return text::equalsNoCase(p.first, "Timeout"); });
+        if (!given) {
+            std::string again(connect);
+            if (again.back() != ';')
+                again += ';';
+            again += fmt::format("Timeout={};", lockTimeoutMs > 0 ? lockTimeoutMs : 0);
+            c.reset();
+            return open(again, lockTimeoutMs);
+        }
+    }
+    c->setUpSession();
+    return c;
+}
+
+void* Connection::driverConnect() const
+{
     SQLHDBC dbc = SQL_NULL_HDBC;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, c->env_.get(), &dbc)))
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_.get(), &dbc)))
         raise(err::OutOfMemory, "The ODBC driver manager could not make a connection.");
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
-    std::u16string in = toUtf16(connect.substr(5));
+    std::u16string in = toUtf16(connect_);
     SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;
     const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(in.data()),
@@ -296,43 +326,57 @@ std::shared_ptr<Connection> Connection::open(std::string_view connect, int lockT
             number = err::OdbcConnectionFailed;
         if (number == err::DatabaseNotFound)
             raise(number, fmt::format("The ODBC data source or driver of '{}' is not configured ({}: {}).",
-                                      c->redacted_, state, msg));
-        raise(number, fmt::format("The connection to '{}' failed ({}: {}).", c->redacted_, state, msg));
+                                      redacted_, state, msg));
+        raise(number, fmt::format("The connection to '{}' failed ({}: {}).", redacted_, state, msg));
     }
-    c->dbc_ = dbc;
-    c->dbmsName_ = infoString(dbc, SQL_DBMS_NAME);
-    c->dbmsVersion_ = infoString(dbc, SQL_DBMS_VER);
-    if (text::equalsNoCase(c->dbmsName_, "PostgreSQL")) {
-        c->server_ = ServerKind::PostgreSql;
-        // A row another user holds locked is waited for briefly, then 3260 lets the form ask
-        // Retry/Cancel, as the file engine's busy timeout does.
-        c->execute(fmt::format("SET lock_timeout = {}", lockTimeoutMs > 0 ? lockTimeoutMs : 0));
-    } else if (text::equalsNoCase(c->dbmsName_, "SQLite")) {
-        c->server_ = ServerKind::Sqlite;
-        // SQLite's driver waits for a file another connection writes as long as its Timeout
-        // option says (100 s unless given), and keeps its own wait over PRAGMA busy_timeout:
-        // without a Timeout of the caller's, the connection is made again with ours.
-        const auto parts = connectParts(connect.substr(5));
-        const bool given = std::any_of(parts.begin(), parts.end(),
-                                       [](const auto& p) { return text::equalsNoCase(p.first, "Timeout"); });
-        if (!given) {
-            std::string again(connect);
-            if (again.back() != ';')
-                again += ';';
-            again += fmt::format("Timeout={};", lockTimeoutMs > 0 ? lockTimeoutMs : 0);
-            c.reset();
-            return open(again, lockTimeoutMs);
-        }
+    return dbc;
+}
+
+void Connection::setUpSession()
+{
+    // A row another user holds locked is waited for briefly, then 3260 lets the form ask
+    // Retry/Cancel, as the file engine's busy timeout does.
+    if (server_ == ServerKind::PostgreSql)
+        execute(fmt::format("SET lock_timeout = {}", lockTimeoutMs_));
+}
+
+bool Connection::reconnect()
+{
+    if (!lost_ || !dbc_)
+        return false;
+    if (transactionLost_)
+        raiseLost("the transaction that was open is gone with it; end it (Rollback) first");
+    void* fresh = nullptr;
+    try {
+        fresh = driverConnect();
+    } catch (const Error& e) {
+        raiseLost(e.description());
     }
-    return c;
+    dropHandle(); // the lost session's handle, with every statement made on it
+    dbc_ = fresh;
+    ++session_;
+    lost_ = false;
+    inTransaction_ = false;
+    transactionFailed_ = false;
+    setUpSession(); // a loss right away turns the connection lost again (3151)
+    return true;
+}
+
+void Connection::raiseLost(std::string_view reason) const
+{
+    raise(err::OdbcConnectionFailed,
+          fmt::format("The connection to the database server ('{}') was lost{}{}{}. Changes not yet saved were not "
+                      "written; the connection is made again at the next step once the server can be reached.",
+                      redacted_, reason.empty() ? "" : " (", reason, reason.empty() ? "" : ")"));
 }
 
 Connection::~Connection()
 {
     close();
+    std::fill(connect_.begin(), connect_.end(), '\0');
 }
 
-void Connection::close()
+void Connection::dropHandle()
 {
     if (!dbc_)
         return;
@@ -341,19 +385,22 @@ void Connection::close()
     SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
     dbc_ = nullptr;
-    inTransaction_ = false;
+    ++session_; // statements of this session must not touch their freed handles
 }
 
-void Connection::checkUsable() const
+void Connection::close()
 {
-    if (lost_)
-        raise(err::OdbcConnectionFailed,
-              fmt::format("The connection to the database server ('{}') was lost; nothing more can be read or "
-                          "saved through it. Changes not yet saved were not written. Open the form again when the "
-                          "server can be reached.",
-                          redacted_));
+    dropHandle();
+    inTransaction_ = false;
+    transactionLost_ = false;
+}
+
+void Connection::checkUsable()
+{
     if (!dbc_)
         raise(err::ObjectClosed, "The connection to the database server was closed.");
+    if (lost_)
+        reconnect();
 }
 
 void Connection::fail(short handleType, void* handle, std::string_view context)
@@ -383,10 +430,13 @@ void Connection::fail(const std::vector<Diagnostic>& d, std::string_view context
     }
     if (gone) {
         lost_ = true;
+        if (inTransaction_)
+            transactionLost_ = true; // the server undid it; the caller must hear so before going on
         inTransaction_ = false;
         raise(err::OdbcConnectionFailed,
               fmt::format("The connection to the database server was lost while {} ({}). Changes not yet saved "
-                          "were not written. Open the form again when the server can be reached.",
+                          "were not written; the connection is made again at the next step once the server can "
+                          "be reached.",
                           context, msg));
     }
     if (inTransaction_)
@@ -427,6 +477,16 @@ void Connection::begin()
 
 void Connection::endTransaction(bool commit)
 {
+    if (transactionLost_) {
+        // The server undid the transaction when the session ended: a rollback has nothing left
+        // to do, a commit must not be reported as done.
+        transactionLost_ = false;
+        if (commit)
+            raise(err::OdbcConnectionFailed,
+                  "The connection to the database server was lost during the transaction; the server undid "
+                  "it, nothing of it was saved.");
+        return;
+    }
     checkUsable();
     if (!inTransaction_)
         raise(err::NoTransaction, "No transaction is open.");
@@ -466,6 +526,13 @@ Transaction::Transaction(Connection& c) : c_(c)
 
 Transaction::~Transaction()
 {
+    if (!done_ && c_.transactionLost()) {
+        try {
+            c_.rollback(); // ends the lost transaction: the server undid it already
+        } catch (...) {
+        }
+        return;
+    }
     if (done_ || c_.lost() || !c_.isOpen() || !c_.inTransaction())
         return;
     try {

@@ -10,14 +10,22 @@
 // (redactConnect).
 //
 // Errors carry the engine's numbers, mapped from the SQLSTATE the driver reports
-// (errorNumberForSqlState). When the server goes away the connection turns lost: every later
-// call raises 3151 at once without touching the driver, and the server has rolled back
-// whatever transaction was open, so nothing half-written remains.
+// (errorNumberForSqlState). When the server goes away the connection turns lost: the call that
+// met it raises 3151, and the server has rolled back whatever transaction was open, so nothing
+// half-written remains. The next call that needs the server (a new statement, begin()) connects
+// again with the same connect string (reconnect()); while the server cannot be reached it raises
+// 3151 again. A transaction open when the connection was lost is gone with it: until the caller
+// ends it, every call raises 3151 (commit() too: nothing of it was saved; rollback() ends it
+// quietly, the server has undone it), so no statement meant for the transaction runs outside it.
+// Statements made on the lost session stay unusable (3151); the caller makes new ones. What
+// lived in the session (temporary tables, prepared plans, SET values other than the lock
+// timeout) is gone after a reconnect.
 //
 // Not thread-safe: one connection serves the one user-interface thread that uses it.
 #include "quorvex/base/Error.h"
 #include "quorvex/engine/odbc/OdbcStatement.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +86,15 @@ public:
     bool lost() const { return lost_; }
     bool isOpen() const { return dbc_ != nullptr; }
     void close();
+    // Connects again when the connection is lost (and no lost transaction waits to be ended);
+    // true when it did. Raises 3151 when the server still cannot be reached, leaving the
+    // connection lost. Called by checkUsable(), so callers rarely need it themselves.
+    bool reconnect();
+    // Counts the sessions this connection has had: a reconnect makes a new one. A statement
+    // made in an earlier session refuses to run.
+    std::uint64_t session() const { return session_; }
+    // A transaction was open when the connection was lost and has not been ended yet.
+    bool transactionLost() const { return transactionLost_; }
 
     // A statement on this connection; its handle is freed with it, and it keeps the
     // connection open while it lives.
@@ -103,18 +120,32 @@ public:
     [[noreturn]] void fail(short handleType, void* handle, std::string_view context);
     // The same from diagnostics read already (a statement reads them before closing itself).
     [[noreturn]] void fail(const std::vector<Diagnostic>& d, std::string_view context);
-    // Raises 3151 when the connection is lost, 3420 when it was closed.
-    void checkUsable() const;
+    // Raises 3420 when the connection was closed. When it is lost, connects again (reconnect)
+    // and raises 3151 when that fails or a lost transaction is still open.
+    void checkUsable();
+    // The 3151 of a lost connection, with the reason if one is known.
+    [[noreturn]] void raiseLost(std::string_view reason = {}) const;
 
     void* handle() const { return dbc_; }
 
 private:
     Connection() = default;
     void endTransaction(bool commit);
+    // SQLDriverConnect with connect_ (without the "ODBC;" label); the handle, or raises.
+    void* driverConnect() const;
+    // What every session of the connection is set up with (the lock timeout).
+    void setUpSession();
+    void dropHandle();
 
     std::shared_ptr<void> env_; // the ODBC environment, shared by every connection
     void* dbc_ = nullptr;
     std::string redacted_;
+    // The connect string, kept to connect again after a loss; never shown (it may hold a
+    // password): messages use redacted_.
+    std::string connect_;
+    int lockTimeoutMs_ = 1500;
+    std::uint64_t session_ = 0;
+    bool transactionLost_ = false;
     std::string dbmsName_;
     std::string dbmsVersion_;
     ServerKind server_ = ServerKind::Other;

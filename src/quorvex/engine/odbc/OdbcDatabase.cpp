@@ -63,13 +63,14 @@ OdbcDatabase::~OdbcDatabase() = default;
 
 const std::shared_ptr<Connection>& OdbcDatabase::connection() const
 {
-    conn_->checkUsable(); // 3420 closed, 3151 lost
+    conn_->checkUsable(); // 3420 closed; lost: connects again, or 3151
     return conn_;
 }
 
 bool OdbcDatabase::Updatable() const
 {
-    connection();
+    if (!conn_->isOpen()) // asks nothing of the server: answered while the connection is lost too
+        raise(err::ObjectClosed, "The connection to the database server was closed.");
     return !readOnly_;
 }
 
@@ -163,6 +164,13 @@ void OdbcDatabase::CommitTrans()
 {
     if (transactionDepth_ == 0)
         raise(err::NoTransaction, "There is no transaction to commit; BeginTrans was not called.");
+    if (conn_->transactionLost()) {
+        // The server undid the whole transaction with the lost session: no level of it can be
+        // reported as saved. Each level is ended; the outermost ends the connection's record.
+        if (--transactionDepth_ == 0)
+            conn_->commit(); // raises 3151
+        conn_->raiseLost("the server undid the open transaction; nothing of it was saved");
+    }
     auto& c = *connection();
     if (transactionDepth_ == 1) {
         transactionDepth_ = 0; // a failed commit has ended the transaction too
@@ -177,6 +185,12 @@ void OdbcDatabase::Rollback()
 {
     if (transactionDepth_ == 0)
         raise(err::NoTransaction, "There is no transaction to roll back; BeginTrans was not called.");
+    if (conn_->transactionLost()) {
+        // Undone already by the server; the outermost level ends the lost transaction.
+        if (--transactionDepth_ == 0)
+            conn_->rollback();
+        return;
+    }
     auto& c = *connection();
     --transactionDepth_;
     if (transactionDepth_ == 0) {

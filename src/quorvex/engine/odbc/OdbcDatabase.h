@@ -3,6 +3,10 @@
 // is translated for PostgreSQL (SqlTarget::PostgreSql). Record sets are OdbcRecordsets: a
 // dynaset over a table with a primary key, a read-only snapshot otherwise. QueryDefs lists the
 // server's views of the current schema. Transactions nest through savepoints.
+// After a lost connection the next call connects again (Connection::reconnect); record sets
+// over tables go on by key. A transaction open at the loss is gone: CommitTrans raises 3151 at
+// each level and Rollback ends it quietly, and until the outermost level is ended every call
+// raises 3151.
 #include "quorvex/engine/Database.h"
 #include "quorvex/engine/odbc/OdbcConnection.h"
 #include "quorvex/engine/odbc/StoredNames.h"

@@ -229,7 +229,11 @@ void OdbcRecordset::checkOpen() const
 {
     if (closed_)
         raise(err::ObjectClosed, "The record set was closed.");
-    conn_->checkUsable(); // 3420 closed, 3151 lost
+    // A lost connection is not refused here: what the record set holds (the edit buffer, the
+    // rows read) stays readable and an edit can be dropped; the next statement connects again
+    // or raises 3151.
+    if (!conn_->isOpen())
+        raise(err::ObjectClosed, "The connection to the database server was closed.");
 }
 
 const TableKeyset::Row* OdbcRecordset::currentRow()

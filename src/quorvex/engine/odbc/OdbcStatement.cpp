@@ -264,24 +264,34 @@ struct Statement::Param {
 
 Statement::Statement(std::shared_ptr<Connection> c) : owner_(std::move(c)), conn_(*owner_)
 {
-    conn_.checkUsable();
+    conn_.checkUsable(); // connects again after a loss
     SQLHSTMT h = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn_.handle(), &h)))
         conn_.fail(SQL_HANDLE_DBC, conn_.handle(), "making a statement");
     stmt_ = h;
+    session_ = conn_.session();
 }
 
 Statement::~Statement()
 {
-    if (stmt_)
+    // A handle of an ended session was freed with its connection handle.
+    if (stmt_ && session_ == conn_.session())
         SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
+
+void Statement::usable() const
+{
+    if (!conn_.isOpen())
+        raise(err::ObjectClosed, "The connection to the database server was closed.");
+    if (conn_.lost() || session_ != conn_.session())
+        conn_.raiseLost();
 }
 
 void Statement::fail(std::string_view context)
 {
     // The diagnostics first: closing the cursor clears them.
     const auto d = diagnostics(SQL_HANDLE_STMT, stmt_);
-    if (open_ && !conn_.lost())
+    if (open_ && !conn_.lost() && session_ == conn_.session())
         SQLFreeStmt(stmt_, SQL_CLOSE);
     open_ = false;
     conn_.fail(d, context);
@@ -289,7 +299,7 @@ void Statement::fail(std::string_view context)
 
 void Statement::prepare(const std::string& sql)
 {
-    conn_.checkUsable();
+    usable();
     closeCursor();
     sql_ = sql;
     columns_.clear();
@@ -324,7 +334,7 @@ void Statement::execute(const std::vector<Variant>& values, const std::vector<bo
     }
     if (!prepared_)
         raise(err::InvalidOperation, "The statement was not prepared.");
-    conn_.checkUsable();
+    usable();
     closeCursor();
     bindParams(params);
     run(SQLExecute(stmt_));
@@ -338,7 +348,7 @@ void Statement::execute(const std::vector<SqlValue>& values)
         params.push_back(Param::from(v));
     if (!prepared_)
         raise(err::InvalidOperation, "The statement was not prepared.");
-    conn_.checkUsable();
+    usable();
     closeCursor();
     bindParams(params);
     run(SQLExecute(stmt_));
@@ -366,7 +376,7 @@ void Statement::run(const std::string& sql, const std::vector<Variant>& params, 
 
 void Statement::primaryKeys(const std::string& table)
 {
-    conn_.checkUsable();
+    usable();
     closeCursor();
     prepared_ = false;
     sql_.clear();
@@ -380,7 +390,7 @@ void Statement::primaryKeys(const std::string& table)
 
 void Statement::tables(const std::string& schema)
 {
-    conn_.checkUsable();
+    usable();
     closeCursor();
     prepared_ = false;
     sql_.clear();
@@ -396,7 +406,7 @@ void Statement::tables(const std::string& schema)
 
 void Statement::columnsOf(const std::string& schema, const std::string& table)
 {
-    conn_.checkUsable();
+    usable();
     closeCursor();
     prepared_ = false;
     sql_.clear();
@@ -462,6 +472,8 @@ bool Statement::fetch()
 {
     if (!open_ || columns_.empty())
         return false;
+    if (session_ != conn_.session()) // the handle went with a lost session
+        conn_.raiseLost();
     const SQLRETURN rc = SQLFetch(stmt_);
     if (rc == SQL_NO_DATA) {
         closeCursor();
@@ -509,6 +521,8 @@ Variant Statement::value(std::size_t i)
 {
     if (i >= columns_.size())
         raise(err::ItemNotFound, fmt::format("The result has no column {}.", i));
+    if (session_ != conn_.session())
+        conn_.raiseLost();
     const Column& c = columns_[i];
     const auto col = static_cast<SQLUSMALLINT>(i + 1);
     SQLLEN ind = 0;
@@ -620,14 +634,14 @@ Variant Statement::value(std::size_t i)
 std::int64_t Statement::rowCount()
 {
     SQLLEN n = -1;
-    if (!SQL_SUCCEEDED(SQLRowCount(stmt_, &n)))
+    if (session_ != conn_.session() || !SQL_SUCCEEDED(SQLRowCount(stmt_, &n)))
         return -1;
     return n;
 }
 
 void Statement::closeCursor()
 {
-    if (open_ && !conn_.lost())
+    if (open_ && !conn_.lost() && session_ == conn_.session())
         SQLFreeStmt(stmt_, SQL_CLOSE);
     open_ = false;
 }

@@ -77,10 +77,14 @@ private:
     void run(short executeResult);
     void describe();
     [[noreturn]] void fail(std::string_view context);
+    // Raises 3420 when the connection was closed, 3151 when it is lost or was made again since
+    // this statement was made (its handle went with the old session).
+    void usable() const;
 
     std::shared_ptr<Connection> owner_;
     Connection& conn_;
     void* stmt_ = nullptr;
+    std::uint64_t session_ = 0;
     std::string sql_;
     bool prepared_ = false;
     bool open_ = false;
