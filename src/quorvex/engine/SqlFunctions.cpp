@@ -14,7 +14,7 @@ namespace {
 
 [[noreturn]] void refuse(std::string_view name, std::string_view why)
 {
-    raise(err::UnknownFunction, fmt::format("The function '{}' cannot be used so: {}.", name, why));
+    raise(err::UnknownFunction, fmt::format("The function '{}' cannot be used this way: {}.", name, why));
 }
 
 void arity(std::string_view name, const std::vector<Argument>& a, std::size_t min, std::size_t max)
