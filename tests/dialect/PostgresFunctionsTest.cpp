@@ -1,10 +1,11 @@
 // The desktop functions and names written in another case, translated for PostgreSQL: the
-// text and bound values the translation writes, the calls it refuses, and the same functions
-// evaluated on the test server and (where the file engine knows them) on SQLite, over a row
-// with text beyond ASCII and a row of Nulls.
+// text and bound values the translation writes, the calls it refuses, and one table of the
+// functions evaluated both on the test server and on a SQLite file, over a row with text beyond
+// ASCII and a row of Nulls, giving the same values.
 #include "odbc/PgServer.h"
 #include "support/SqliteFixture.h"
 
+#include "quorvex/engine/FieldType.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/base/Text.h"
@@ -139,15 +140,26 @@ TEST(PostgresFunctions, WithoutASoundFormAreRefusedAsUnknownFunctions)
     }
 }
 
-TEST(PostgresFunctions, LeaveTheFileEnginesTranslationAsItWas)
+TEST(DesktopFunctions, AreCheckedForTheFileEngineAndLeftToItsOwnFunctions)
 {
-    // The same calls for SQLite are written as before: the file engine answers for them.
-    const char* s = "SELECT Left([T], 2), Nz(N, 0), Format(D, 'yyyy'), Round(N) FROM [T] WHERE Trim(S) = 'a'";
+    // The file engine computes them itself: the call keeps its name (without $; Left and Right
+    // quoted, as SQLite reads them as keywords) and its arguments are translated as usual.
+    const char* s = "SELECT Left$([T], 2), Nz(N, 0), Format(D, 'yyyy'), Round(N) FROM [T] WHERE Trim(S) = 'a'";
     EXPECT_EQ(SqlDialect::translate(s).text.sql,
-              "SELECT Left(\"T\", 2), Nz(N, 0), Format(D, ?), Round(N) FROM \"T\" WHERE Trim(S) = ?");
+              "SELECT \"Left\"(\"T\", 2), Nz(N, 0), Format(D, ?), Round(N) FROM \"T\" WHERE Trim(S) = ?");
+    EXPECT_EQ(SqlDialect::expression("IsNull([Note]) And Mid(T, 2) = 'x'").sql, "(-(\"Note\" IS NULL)) And Mid(T, 2) = ?");
+    // The file engine's own date(...) and strftime(...) stay its own.
+    EXPECT_EQ(SqlDialect::expression("date('now') < strftime('%Y', D)").sql, "date(?) < strftime(?, D)");
     // A resolver changes nothing there either: SQLite's names ignore case.
     EXPECT_EQ(SqlDialect::translate("SELECT name FROM orders", SqlTarget::Sqlite, fakeCatalog()).text.sql,
               "SELECT name FROM orders");
+    // What has no sound form is refused on a file as on the server.
+    for (const char* expr : {"Nz([Qty])", "DateAdd([Unit], 1, [D])", "DatePart('fortnight', [D])",
+                             "Format([D], 'Long Date')", "Format([N], [Pattern])", "Left([T])", "Now(1)"}) {
+        std::string why;
+        EXPECT_EQ(errorOf([&] { SqlDialect::expression(expr); }, &why), err::UnknownFunction) << expr;
+        EXPECT_NE(why.find("'"), std::string::npos) << why;
+    }
 }
 
 TEST(PostgresNames, AreWrittenInTheCatalogsSpellingWhenAResolverIsGiven)
@@ -227,24 +239,18 @@ std::string canonical(const SqlValue& v)
     return "<blob>";
 }
 
-enum class OnSqlite {
-    Same,    // the file engine has the function: both give the same value
-    Unknown, // the file engine answers 3085
-    Other,   // the file engine has a namesake that means something else, or a keyword of that
-             // name (LEFT, RIGHT), or takes other arguments (instr of two)
-};
-
+// The value of an expression over two rows, in the desktop's terms: Null, a number, 'text',
+// #date#, True/False.
 struct Eval {
     const char* expr;
     const char* row1; // T 'Größe', S '  né  ', N -2.5, D 2024-01-31 13:45:30
     const char* row2; // all Null
-    OnSqlite sqlite = OnSqlite::Unknown;
 };
 
 const Eval evals[] = {
-    {"Left([T], 2)", "'Gr'", "Null", OnSqlite::Other},
+    {"Left([T], 2)", "'Gr'", "Null"},
     {"Left$(T, 3)", "'Grö'", "Null"},
-    {"Right(T, 2)", "'ße'", "Null", OnSqlite::Other},
+    {"Right(T, 2)", "'ße'", "Null"},
     {"Mid(T, 3)", "'öße'", "Null"},
     {"Mid$(T, 3, 2)", "'öß'", "Null"},
     {"Mid(T, 10)", "''", "Null"},
@@ -252,21 +258,21 @@ const Eval evals[] = {
     {"Len(S)", "6", "Null"},
     {"LCase(T)", "'größe'", "Null"},
     {"UCase('né')", "'NÉ'", "'NÉ'"},
-    {"Trim(S)", "'né'", "Null", OnSqlite::Same},
-    {"LTrim(S)", "'né  '", "Null", OnSqlite::Same},
-    {"RTrim(S)", "'  né'", "Null", OnSqlite::Same},
-    {"Trim('xxaxx', 'x')", "'a'", "'a'", OnSqlite::Same},
-    {"InStr(T, 'ß')", "4", "Null", OnSqlite::Same},
-    {"InStr(T, 'z')", "0", "Null", OnSqlite::Same},
-    {"InStr(4, T, 'e')", "5", "Null", OnSqlite::Other},
-    {"InStr(4, 'abcabc', 'c')", "6", "6", OnSqlite::Other},
-    {"InStr(4, 'abcabc', 'a')", "4", "4", OnSqlite::Other},
-    {"InStr(5, 'abcabc', 'a')", "0", "0", OnSqlite::Other},
+    {"Trim(S)", "'né'", "Null"},
+    {"LTrim(S)", "'né  '", "Null"},
+    {"RTrim(S)", "'  né'", "Null"},
+    {"Trim('xxaxx', 'x')", "'a'", "'a'"},
+    {"InStr(T, 'ß')", "4", "Null"},
+    {"InStr(T, 'z')", "0", "Null"},
+    {"InStr(4, T, 'e')", "5", "Null"},
+    {"InStr(4, 'abcabc', 'c')", "6", "6"},
+    {"InStr(4, 'abcabc', 'a')", "4", "4"},
+    {"InStr(5, 'abcabc', 'a')", "0", "0"},
     {"Nz(T, 'none')", "'Größe'", "'none'"},
     {"Nz(N, 0)", "-2.5", "0"},
-    {"IfNull(T, 'none')", "'Größe'", "'none'", OnSqlite::Same},
-    {"IIf(N < 0, 'neg', 'pos')", "'neg'", "'pos'", OnSqlite::Same},
-    {"IsNull(T)", "False", "True", OnSqlite::Other},
+    {"IfNull(T, 'none')", "'Größe'", "'none'"},
+    {"IIf(N < 0, 'neg', 'pos')", "'neg'", "'pos'"},
+    {"IsNull(T)", "False", "True"},
     {"Val('  12.5 kg')", "12.5", "12.5"},
     {"Val(' - 3')", "-3", "-3"},
     {"Val('1e3x')", "1000", "1000"},
@@ -305,36 +311,68 @@ const Eval evals[] = {
     {"DatePart('ww', #1/6/2024#) * 10 + DatePart('ww', #1/7/2024#)", "12", "12"},
     {"DatePart('q', D)", "1", "Null"},
     {"DatePart('y', #12/31/2024#)", "366", "366"},
-    {"Format(D, 'yyyy-mm-dd')", "'2024-01-31'", "Null", OnSqlite::Other},
-    {"Format(D, 'dd/mm/yyyy hh:nn:ss')", "'31/01/2024 13:45:30'", "Null", OnSqlite::Other},
-    {"Format(D, 'h:nn AM/PM')", "'1:45 PM'", "Null", OnSqlite::Other},
-    {"Format(D, 'd mmm yyyy')", "'31 Jan 2024'", "Null", OnSqlite::Other},
-    {"Format(D, 'mmmm d')", "'January 31'", "Null", OnSqlite::Other},
-    {"Format(1234.5, '#,##0.00')", "'1,234.50'", "'1,234.50'", OnSqlite::Other},
-    {"Format(0.125, '0.0%')", "'12.5%'", "'12.5%'", OnSqlite::Other},
-    {"Format(2.5, '0')", "'3'", "'3'", OnSqlite::Other},
-    {"Format(N, '0.00')", "'-2.50'", "Null", OnSqlite::Other},
-    {"Abs(N)", "2.5", "Null", OnSqlite::Same},
+    {"Format(D, 'yyyy-mm-dd')", "'2024-01-31'", "Null"},
+    {"Format(D, 'dd/mm/yyyy hh:nn:ss')", "'31/01/2024 13:45:30'", "Null"},
+    {"Format(D, 'h:nn AM/PM')", "'1:45 PM'", "Null"},
+    {"Format(D, 'd mmm yyyy')", "'31 Jan 2024'", "Null"},
+    {"Format(D, 'mmmm d')", "'January 31'", "Null"},
+    {"Format(1234.5, '#,##0.00')", "'1,234.50'", "'1,234.50'"},
+    {"Format(0.125, '0.0%')", "'12.5%'", "'12.5%'"},
+    {"Format(2.5, '0')", "'3'", "'3'"},
+    {"Format(N, '0.00')", "'-2.50'", "Null"},
+    {"Abs(N)", "2.5", "Null"},
     {"Int(N)", "-3", "Null"},
     {"Fix(N)", "-2", "Null"},
     {"Int(2.5) + Fix(2.5)", "4", "4"},
-    {"Round(N)", "-3", "Null", OnSqlite::Same},
-    {"Round(2.5)", "3", "3", OnSqlite::Same},
-    {"Round(2.675, 2)", "2.68", "2.68", OnSqlite::Same},
-    {"Round(N * 1.1, 1)", "-2.8", "Null", OnSqlite::Same},
+    {"Round(N)", "-3", "Null"},
+    {"Round(2.5)", "3", "3"},
+    {"Round(2.675, 2)", "2.68", "2.68"},
+    {"Round(N * 1.1, 1)", "-2.8", "Null"},
     {"Sgn(N)", "-1", "Null"},
     {"Asc(T)", "71", "Null"},
     {"Asc('é')", "233", "233"},
-    {"Unicode(S)", "32", "Null", OnSqlite::Same},
+    {"Unicode(S)", "32", "Null"},
     {"Chr(233) & Chr$(65)", "'éA'", "'éA'"},
-    {"Char(72, 233)", "'Hé'", "'Hé'", OnSqlite::Same},
+    {"Char(72, 233)", "'Hé'", "'Hé'"},
     {"Space(2) & '|'", "'  |'", "'  |'"},
     // The server's namesakes of the file engine's own functions, as written.
-    {"Length(T)", "5", "Null", OnSqlite::Same},
-    {"Substr(T, 2, 3)", "'röß'", "Null", OnSqlite::Same},
-    {"Replace(T, 'ö', 'o')", "'Große'", "Null", OnSqlite::Same},
-    {"Coalesce(T, S, 'x')", "'Größe'", "'x'", OnSqlite::Same},
-    {"Lower('ABC') & Upper('abc')", "'abcABC'", "'abcABC'", OnSqlite::Same},
+    {"Length(T)", "5", "Null"},
+    {"Substr(T, 2, 3)", "'röß'", "Null"},
+    {"Replace(T, 'ö', 'o')", "'Große'", "Null"},
+    {"Coalesce(T, S, 'x')", "'Größe'", "'x'"},
+    {"Lower('ABC') & Upper('abc')", "'abcABC'", "'abcABC'"},
+    // Characters beyond the first plane and beyond Latin count as one each.
+    {"Len('日本語😀') * 10 + Len(N)", "44", "Null"},
+    {"Left('😀ab', 1) & Right('日本語', 2) & Mid('日本語😀x', 3, 2)", "'😀本語語😀'", "'😀本語語😀'"},
+    {"InStr('日本語😀x', 'x') * 10 + InStr(2, '😀a😀a', 'a')", "52", "52"},
+    {"UCase('ébène straße') & LCase('ÀÉÎ Ωmega')", "'ÉBÈNE STRAßEàéî ωmega'", "'ÉBÈNE STRAßEàéî ωmega'"},
+    {"Asc('😀')", "128512", "128512"},
+    {"Chr(128512) & Chr(26085)", "'😀日'", "'😀日'"},
+    {"Mid('abc', 0, 2) & '|' & Left('abc', -1) & '|' & Right('abc', 5)", "'a|ab|abc'", "'a|ab|abc'"},
+    // A Null condition takes the second branch.
+    {"IIf(N > 0, 'pos', 'not')", "'not'", "'not'"},
+    {"Nz(D, #1/2/2024#)", "#2024-01-31 13:45:30#", "#2024-01-02 00:00:00#"},
+    {"Val(N) + Val('.5')", "-2", "Null"},
+    {"Str(0) & Str(1234567.25)", "' 0 1234567.25'", "' 0 1234567.25'"},
+    {"CLng(-2.5) * 10 + CInt(-3.5)", "-24", "-24"},
+    {"CCur(1.23456)", "1.2346", "1.2346"},
+    {"CBool('yes')", "True", "True"},
+    {"CBool(0)", "False", "False"},
+    {"DateValue(D)", "#2024-01-31 00:00:00#", "Null"},
+    {"DateAdd('q', 1, #11/30/2023#)", "#2024-02-29 00:00:00#", "#2024-02-29 00:00:00#"},
+    {"DateAdd('h', -14, D)", "#2024-01-30 23:45:30#", "Null"},
+    {"DateAdd('ww', 2, D)", "#2024-02-14 13:45:30#", "Null"},
+    {"DateDiff('ww', #12/30/2023#, #1/7/2024#)", "2", "2"},
+    {"DateDiff('d', #1/31/2024 23:59#, #2/1/2024 00:01#)", "1", "1"},
+    {"DatePart('ww', #12/31/2024#)", "53", "53"},
+    {"DatePart('h', D) * 100 + DatePart('n', D)", "1345", "Null"},
+    {"Format(#1/1/2024#, 'hh:nn AM/PM')", "'12:00 AM'", "'12:00 AM'"},
+    {"Format(D, 'ddd dddd yy')", "'Wed Wednesday 24'", "Null"},
+    {"Format(1234567, '#,##0')", "'1,234,567'", "'1,234,567'"},
+    {"Format(0, '#,##0.00')", "'0.00'", "'0.00'"},
+    {"Format(1.5, '0.0#') & ' ' & Format(2, '0.##')", "'1.5 2.'", "'1.5 2.'"},
+    {"Format(-0.001, '0.00')", "'0.00'", "'0.00'"},
+    {"Format(N)", "'-2.5'", "Null"},
 };
 
 } // namespace
@@ -356,13 +394,6 @@ TEST(PostgresFunctions, GiveTheSameValuesOnTheServerAsOnTheDesktop)
     run("INSERT INTO [" + table + "] VALUES (1, 'Größe', '  né  ', -2.5, #1/31/2024 13:45:30#)");
     run("INSERT INTO [" + table + "] (ID) VALUES (2)");
 
-    qvkm::test::ScratchDir dir;
-    const std::string file = dir.file("functions.db");
-    qvkm::test::execSql(file, "CREATE TABLE Items (ID INTEGER PRIMARY KEY, T TEXT, S TEXT, N REAL, D DATETIME);"
-                              "INSERT INTO Items VALUES (1, 'Größe', '  né  ', -2.5, '2024-01-31 13:45:30');"
-                              "INSERT INTO Items (ID) VALUES (2);");
-    auto lite = SqliteConnection::open(file, false, false);
-
     for (const Eval& e : evals) {
         SCOPED_TRACE(e.expr);
         std::vector<std::string> server;
@@ -375,28 +406,96 @@ TEST(PostgresFunctions, GiveTheSameValuesOnTheServerAsOnTheDesktop)
             continue;
         }
         EXPECT_EQ(server, (std::vector<std::string>{e.row1, e.row2}));
-
-        const Translation tr = SqlDialect::translate(fmt::format("SELECT {} FROM Items ORDER BY ID", e.expr));
-        if (e.sqlite == OnSqlite::Same) {
-            auto st = lite->prepare(tr.text.sql);
-            st->bindAll(tr.text.params);
-            std::vector<std::string> file;
-            while (st->step())
-                file.push_back(canonical(st->column(0)));
-            EXPECT_EQ(file, server) << "SQLite and the server differ";
-        } else if (e.sqlite == OnSqlite::Unknown) {
-            EXPECT_EQ(errorOf([&] {
-                          auto st = lite->prepare(tr.text.sql);
-                          st->bindAll(tr.text.params);
-                          st->step();
-                      }),
-                      err::UnknownFunction);
-        }
     }
 
     // A function the server does not know answers as SQLite does.
     EXPECT_EQ(errorOf([&] { run("SELECT NoSuchFunction(T) FROM [" + table + "]"); }), err::UnknownFunction);
+}
+
+namespace {
+
+// An expected value as the file engine holds it: dates as the ISO text it stores (the date
+// alone at midnight), True as -1 and False as 0.
+std::string onFile(const std::string& desktop)
+{
+    if (desktop == "True")
+        return "-1";
+    if (desktop == "False")
+        return "0";
+    if (desktop.size() > 2 && desktop.front() == '#')
+        return "'" + FieldType::isoText(*Date::parse(desktop.substr(1, desktop.size() - 2))) + "'";
+    return desktop;
+}
+
+std::vector<std::string> onFile(const SqliteConnection& lite, const std::string& desktop)
+{
+    const Translation tr = SqlDialect::translate(desktop);
+    auto st = lite.prepare(tr.text.sql);
+    st->bindAll(tr.text.params);
+    std::vector<std::string> values;
+    while (st->step())
+        values.push_back(canonical(st->column(0)));
+    return values;
+}
+
+} // namespace
+
+TEST(DesktopFunctions, GiveTheSameValuesOnAFileAsOnTheServer)
+{
+    qvkm::test::ScratchDir dir;
+    const std::string file = dir.file("functions.db");
+    qvkm::test::execSql(file, "CREATE TABLE Items (ID INTEGER PRIMARY KEY, T TEXT, S TEXT, N REAL, D DATETIME);"
+                              "INSERT INTO Items VALUES (1, 'Größe', '  né  ', -2.5, '2024-01-31 13:45:30');"
+                              "INSERT INTO Items (ID) VALUES (2);");
+    auto lite = SqliteConnection::open(file, false, false);
+    for (const Eval& e : evals) {
+        SCOPED_TRACE(e.expr);
+        try {
+            EXPECT_EQ(onFile(*lite, fmt::format("SELECT {} FROM Items ORDER BY ID", e.expr)),
+                      (std::vector<std::string>{onFile(e.row1), onFile(e.row2)}));
+        } catch (const Error& x) {
+            ADD_FAILURE() << "the file failed: " << x.number() << " " << x.description();
+        }
+    }
+    // A function neither knows is unknown on the file too.
     EXPECT_EQ(errorOf([&] { lite->prepare("SELECT NoSuchFunction(T) FROM Items"); }), err::UnknownFunction);
+}
+
+TEST(DesktopFunctions, OnAFileReadDatesAsStoredAndTakeArgumentsAsValues)
+{
+    qvkm::test::ScratchDir dir;
+    const std::string file = dir.file("stored.db");
+    // Dates as other tools store them: a Julian day number, a Unix time, a text with a "T".
+    qvkm::test::execSql(file, "CREATE TABLE Items (ID INTEGER PRIMARY KEY, T TEXT, D DATETIME);"
+                              "INSERT INTO Items VALUES (1, 'x'');DROP TABLE Items;--', julianday('2024-03-05 06:07:08'));"
+                              "INSERT INTO Items VALUES (2, NULL, 1709618828);"
+                              "INSERT INTO Items VALUES (3, 'Zoë', '2024-03-05T06:07:08');");
+    auto lite = SqliteConnection::open(file, false, false);
+    EXPECT_EQ(onFile(*lite, "SELECT Format(D, 'yyyy-mm-dd hh:nn:ss') FROM Items ORDER BY ID"),
+              (std::vector<std::string>(3, "'2024-03-05 06:07:08'")));
+    EXPECT_EQ(onFile(*lite, "SELECT DateAdd('d', 1, D) FROM Items ORDER BY ID"),
+              (std::vector<std::string>(3, "'2024-03-06 06:07:08'")));
+    // A text that looks like SQL is a value like any other; the table is still there.
+    EXPECT_EQ(onFile(*lite, "SELECT UCase(Mid(T, 1, 3)) & Len(T) FROM Items ORDER BY ID"),
+              (std::vector<std::string>{"'X')23'", "Null", "'ZOË3'"}));
+    EXPECT_EQ(onFile(*lite, "SELECT Count(*) FROM Items"), std::vector<std::string>{"3"});
+
+    // A value a function cannot take fails the statement, as the server's data errors do; so
+    // does an interval that is no interval in SQL the translation did not check (a view's).
+    for (const char* bad : {"CLng('abc')", "Year('no date')", "Chr(0)", "DateAdd(T, 1, D)", "Mid(T, 1, -1)"})
+        EXPECT_EQ(errorOf([&] {
+                      auto st = lite->prepare(fmt::format("SELECT {} FROM Items WHERE ID = 1", bad));
+                      st->step();
+                  }),
+                  err::ConversionError)
+            << bad;
+
+    // The clock is the local one; Now and Date read it on every call, the others may be indexed.
+    const auto now = onFile(*lite, "SELECT DateDiff('s', Now(), Now()) & '|' & DateDiff('d', Date(), Now()) & '|' & "
+                                   "Len(Time())");
+    EXPECT_EQ(now, std::vector<std::string>{"'0|0|8'"});
+    EXPECT_NO_THROW(lite->exec("CREATE INDEX ItemsInitial ON Items (Mid(T, 1, 1), Year(D))"));
+    EXPECT_NE(errorOf([&] { lite->exec("CREATE INDEX ItemsNow ON Items (DateDiff('d', D, Now()))"); }), 0);
 }
 
 TEST(PostgresNames, WrittenInAnotherCaseFindTheStoredTableAndFields)

@@ -37,11 +37,14 @@ std::optional<double> asNumber(const SqlValue& v)
     return std::nullopt;
 }
 
+} // namespace
+
 // Dates other tools store as numbers, told apart by magnitude (as SQLite's "auto" modifier
 // does): Julian day numbers of the years 100 to 9999 (SQLite's julianday()); beyond them, Unix
 // times in seconds (strftime('%s')); below them, the desktop engine's day count from
 // 1899-12-30, the form our own Date uses. A number in none of these ranges is no date.
-std::optional<Date> dateFromNumber(double x)
+
+std::optional<Date> FieldType::dateFromNumber(double x)
 {
     constexpr double firstJulian = 1757584.5;  // 0100-01-01
     constexpr double endJulian = 5373484.5;    // 10000-01-01
@@ -56,8 +59,6 @@ std::optional<Date> dateFromNumber(double x)
         return Date::fromUnixTime(x);
     return std::nullopt;
 }
-
-} // namespace
 
 bool FieldType::isValidCode(int type)
 {

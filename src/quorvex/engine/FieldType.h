@@ -10,6 +10,7 @@
 #include "quorvex/engine/SqlValue.h"
 #include "quorvex/base/Variant.h"
 
+#include <optional>
 #include <string>
 
 namespace qvkm {
@@ -54,6 +55,9 @@ public:
 
     // The stored text of a date: date only at midnight, else date and time.
     static std::string isoText(const Date& d);
+    // A date other tools store as a number (a Julian day, a Unix time, or our day count), told
+    // apart by magnitude; empty when the number is in none of their ranges.
+    static std::optional<Date> dateFromNumber(double x);
 };
 
 } // namespace qvkm

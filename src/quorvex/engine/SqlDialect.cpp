@@ -222,7 +222,7 @@ public:
                 const std::size_t end = orderListEnd(i + 2, e);
                 orderList(out, i + 2, end);
                 i = end - 1;
-            } else if (pg_) {
+            } else if (pg_ || isCall(i, e)) {
                 i = call(out, i, e);
             } else {
                 i += truthTest(out, i, e);
@@ -347,12 +347,19 @@ private:
                (i >= 2 && isComparison(t_[i - 1]) && plainName(i - 2));
     }
 
-    // PostgreSQL: a desktop function call written as the server's (see SqlFunctions.h); returns
-    // the index of its closing parenthesis. Anything else is emitted as one token.
+    bool isCall(std::size_t i, std::size_t e) const
+    {
+        const Token& k = t_[i];
+        return k.kind == Tok::Word && i + 1 < e && isOp(t_[i + 1], "(") && callable(i) && sqlfn::handles(k.text);
+    }
+
+    // A desktop function call written as the server's, or checked and named for the file
+    // engine (see SqlFunctions.h); returns the index of its closing parenthesis. Anything else
+    // is emitted as one token.
     std::size_t call(SqlText& out, std::size_t i, std::size_t e)
     {
         const Token& k = t_[i];
-        if (k.kind != Tok::Word || i + 1 >= e || !isOp(t_[i + 1], "(") || !callable(i) || !sqlfn::handles(k.text)) {
+        if (!isCall(i, e)) {
             one(out, i);
             return i;
         }
@@ -378,7 +385,7 @@ private:
                 b = j + 1;
             }
         }
-        auto written = sqlfn::postgres(k.text, args, inline_);
+        auto written = pg_ ? sqlfn::postgres(k.text, args, inline_) : sqlfn::sqlite(k.text, args);
         if (!written) {
             one(out, i);
             return i;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cctype>
 
 namespace qvkm::sqlfn {
@@ -13,7 +14,7 @@ namespace {
 
 [[noreturn]] void refuse(std::string_view name, std::string_view why)
 {
-    raise(err::UnknownFunction, fmt::format("The function '{}' cannot be used on the database server: {}.", name, why));
+    raise(err::UnknownFunction, fmt::format("The function '{}' cannot be used this way: {}.", name, why));
 }
 
 void arity(std::string_view name, const std::vector<Argument>& a, std::size_t min, std::size_t max)
@@ -77,11 +78,9 @@ std::string interval(std::string_view fn, const Argument& a)
 {
     if (!a.literal)
         refuse(fn, "its interval must be a quoted constant such as \"d\" or \"m\"");
-    const std::string i = lower(text::trim(*a.literal));
-    for (const char* known : {"yyyy", "q", "m", "y", "d", "w", "ww", "h", "n", "s"})
-        if (i == known)
-            return i;
-    refuse(fn, fmt::format("'{}' is not an interval (yyyy, q, m, y, d, w, ww, h, n or s)", *a.literal));
+    if (!intervalOf(*a.literal))
+        refuse(fn, fmt::format("'{}' is not an interval (yyyy, q, m, y, d, w, ww, h, n or s)", *a.literal));
+    return lower(text::trim(*a.literal));
 }
 
 constexpr const char* D = "CAST({1} AS TIMESTAMP)"; // the date argument of DatePart
@@ -187,17 +186,391 @@ struct CharPattern {
 
 std::optional<CharPattern> datePattern(std::string_view f)
 {
+    const auto d = dateFormat(f);
+    if (!d)
+        return std::nullopt;
     CharPattern out;
     out.date = true;
-    bool ampm = false;
+    const std::string hour = d->twelveHour ? "HH12" : "HH24";
+    for (const DatePiece& p : d->pieces) {
+        switch (p.kind) {
+        case DatePiece::Text: out.pattern += p.text; break;
+        case DatePiece::Year4: out.pattern += "YYYY"; break;
+        case DatePiece::Year2: out.pattern += "YY"; break;
+        case DatePiece::Month1: out.pattern += "FMMM"; break;
+        case DatePiece::Month2: out.pattern += "MM"; break;
+        case DatePiece::MonthAbbr: out.pattern += "Mon"; break;
+        case DatePiece::MonthName: out.pattern += "FMMonth"; break;
+        case DatePiece::Day1: out.pattern += "FMDD"; break;
+        case DatePiece::Day2: out.pattern += "DD"; break;
+        case DatePiece::DayAbbr: out.pattern += "Dy"; break;
+        case DatePiece::DayName: out.pattern += "FMDay"; break;
+        case DatePiece::Hour1: out.pattern += "FM" + hour; break;
+        case DatePiece::Hour2: out.pattern += hour; break;
+        case DatePiece::Minute1: out.pattern += "FMMI"; break;
+        case DatePiece::Minute2: out.pattern += "MI"; break;
+        case DatePiece::Second1: out.pattern += "FMSS"; break;
+        case DatePiece::Second2: out.pattern += "SS"; break;
+        case DatePiece::AmPm: out.pattern += p.text; break;
+        }
+    }
+    return out;
+}
+
+std::optional<CharPattern> numberPattern(std::string_view f)
+{
+    const auto n = numberFormat(f);
+    if (!n)
+        return std::nullopt;
+    CharPattern out;
+    out.percent = n->percent;
+    // Zeros are digits always written; # and the grouping only where the number has digits.
+    const std::size_t nines = n->zeros >= 27 ? 0 : 27 - n->zeros;
+    const std::string digits = std::string(nines, '9') + std::string(n->zeros, '0');
+    std::string pattern;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const std::size_t left = digits.size() - i;
+        pattern += digits[i];
+        if (n->group && left > 1 && (left - 1) % 3 == 0)
+            pattern += ',';
+    }
+    if (n->point) {
+        pattern += '.';
+        for (char c : n->fraction)
+            pattern += c == '0' ? '0' : '9';
+    }
+    out.pattern = "FM" + pattern;
+    return out;
+}
+
+// Format(x, pattern): the pattern must be a constant both backends write the same way.
+std::optional<CharPattern> formatPattern(std::string_view fn, const std::vector<Argument>& a)
+{
+    if (!a[1].literal)
+        refuse(fn, "its format must be a quoted constant");
+    const std::string& f = *a[1].literal;
+    std::optional<CharPattern> p = numberPattern(f);
+    if (!p)
+        p = datePattern(f);
+    if (!p)
+        refuse(fn, fmt::format("the format \"{}\" is not one written the same way on every database (dates with y m "
+                               "d h n s and AM/PM, numbers with 0 # , . %)",
+                               f));
+    return p;
+}
+
+SqlText format(std::string_view fn, const std::vector<Argument>& a, bool inlineLiterals)
+{
+    if (a.size() == 1)
+        return form("CAST({0} AS TEXT)", a);
+    const CharPattern p = *formatPattern(fn, a);
+    const auto args = with({a[0]}, {constant(p.pattern, inlineLiterals)});
+    if (p.date)
+        return form("to_char(CAST({0} AS TIMESTAMP), {1})", args);
+    // Numbers are rounded half away from zero, as Format does.
+    if (p.percent)
+        return form("(to_char(CAST({0} AS NUMERIC) * 100, {1}) || '%')", args);
+    return form("to_char(CAST({0} AS NUMERIC), {1})", args);
+}
+
+// The checks both backends make before writing a call: the table's number of arguments and
+// the calls that have no sound form anywhere.
+void check(const Function& f, std::string_view written, const std::vector<Argument>& a)
+{
+    if (f.name == "nz" && a.size() == 1)
+        refuse(written, "without its second argument its result is \"\" or 0 depending on where it is used; "
+                        "write Nz(value, 0) or Nz(value, '')");
+    if (f.maxArgs >= 0)
+        arity(written, a, static_cast<std::size_t>(f.minArgs), static_cast<std::size_t>(f.maxArgs));
+    if (f.name == "dateadd" || f.name == "datediff" || f.name == "datepart")
+        (void)interval(written, a[0]);
+    if (f.name == "format" && a.size() == 2)
+        (void)formatPattern(written, a);
+}
+
+constexpr Function table[] = {
+    {"left", 2, 2, OnFile::Keyword},
+    {"right", 2, 2, OnFile::Keyword},
+    {"mid", 2, 3, OnFile::Registered},
+    {"len", 1, 1, OnFile::Registered},
+    {"lcase", 1, 1, OnFile::Registered},
+    {"ucase", 1, 1, OnFile::Registered},
+    {"trim", 1, 2, OnFile::Own},
+    {"ltrim", 1, 2, OnFile::Own},
+    {"rtrim", 1, 2, OnFile::Own},
+    {"space", 1, 1, OnFile::Registered},
+    {"instr", 2, 3, OnFile::Registered},
+    {"nz", 2, 2, OnFile::Registered},
+    {"ifnull", 2, 2, OnFile::Own},
+    {"iif", 3, 3, OnFile::Own},
+    {"isnull", 1, 1, OnFile::IsNull},
+    {"val", 1, 1, OnFile::Registered},
+    {"str", 1, 1, OnFile::Registered},
+    {"cstr", 1, 1, OnFile::Registered},
+    {"clng", 1, 1, OnFile::Registered},
+    {"cint", 1, 1, OnFile::Registered},
+    {"cdbl", 1, 1, OnFile::Registered},
+    {"csng", 1, 1, OnFile::Registered},
+    {"ccur", 1, 1, OnFile::Registered},
+    {"cbool", 1, 1, OnFile::Registered},
+    {"cdate", 1, 1, OnFile::Registered},
+    {"cvdate", 1, 1, OnFile::Registered},
+    {"datevalue", 1, 1, OnFile::Registered},
+    {"year", 1, 1, OnFile::Registered},
+    {"month", 1, 1, OnFile::Registered},
+    {"day", 1, 1, OnFile::Registered},
+    {"hour", 1, 1, OnFile::Registered},
+    {"minute", 1, 1, OnFile::Registered},
+    {"second", 1, 1, OnFile::Registered},
+    {"weekday", 1, 1, OnFile::Registered},
+    // With arguments, Date and Time are the file engine's own date() and time().
+    {"date", 0, -1, OnFile::Registered, false},
+    {"now", 0, 0, OnFile::Registered, false},
+    {"time", 0, -1, OnFile::Registered, false},
+    {"dateadd", 3, 3, OnFile::Registered},
+    {"datediff", 3, 3, OnFile::Registered},
+    {"datepart", 2, 2, OnFile::Registered},
+    {"format", 1, 2, OnFile::Registered},
+    {"int", 1, 1, OnFile::Registered},
+    {"fix", 1, 1, OnFile::Registered},
+    {"round", 1, 2, OnFile::Own},
+    {"sgn", 1, 1, OnFile::Registered},
+    {"asc", 1, 1, OnFile::Registered},
+    {"ascw", 1, 1, OnFile::Registered},
+    {"unicode", 1, 1, OnFile::Own},
+    {"chr", 1, 1, OnFile::Registered},
+    {"chrw", 1, 1, OnFile::Registered},
+    {"char", 1, -1, OnFile::Own},
+    {"typeof", 0, -1, OnFile::ServerOnly},
+    {"random", 0, -1, OnFile::ServerOnly},
+    {"randomblob", 0, -1, OnFile::ServerOnly},
+    {"strftime", 0, -1, OnFile::ServerOnly},
+    {"julianday", 0, -1, OnFile::ServerOnly},
+    {"datetime", 0, -1, OnFile::ServerOnly},
+    {"unixepoch", 0, -1, OnFile::ServerOnly},
+    {"printf", 0, -1, OnFile::ServerOnly},
+    {"total", 0, -1, OnFile::ServerOnly},
+    {"group_concat", 0, -1, OnFile::ServerOnly},
+    {"hex", 0, -1, OnFile::ServerOnly},
+    {"zeroblob", 0, -1, OnFile::ServerOnly},
+    {"likelihood", 0, -1, OnFile::ServerOnly},
+    {"glob", 0, -1, OnFile::ServerOnly},
+};
+
+} // namespace
+
+std::span<const Function> functions()
+{
+    return table;
+}
+
+const Function* find(std::string_view written)
+{
+    std::string name = lower(written);
+    if (name.size() > 1 && name.back() == '$') // Left$, Mid$, Chr$ ...: the text-only forms
+        name.pop_back();
+    for (const Function& f : table)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+bool handles(std::string_view written)
+{
+    return find(written) != nullptr;
+}
+
+std::optional<SqlText> sqlite(std::string_view written, const std::vector<Argument>& a)
+{
+    const Function* f = find(written);
+    if (!f)
+        return std::nullopt;
+    // The file engine's own functions (typeof, strftime ..., and date(...) and time(...) with
+    // arguments) are its business; the desktop's are checked as on the server.
+    const bool own = f->file == OnFile::ServerOnly || (!f->deterministic && f->name != "now" && !a.empty());
+    if (!own)
+        check(*f, written, a);
+    if (f->file == OnFile::IsNull && !own)
+        return form("(-({0} IS NULL))", a);
+    // The call as written without its $ (SQLite looks names up in any case); Left and Right are
+    // SQLite keywords, so they are quoted. The arguments are already translated.
+    std::string name(written);
+    if (name.size() > 1 && name.back() == '$')
+        name.pop_back();
+    SqlText out;
+    out.sql = (f->file == OnFile::Keyword ? SqlDialect::quoteIdentifier(name) : name) + "(";
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i)
+            out.sql += ", ";
+        out.append(a[i].sql);
+    }
+    out.sql += ")";
+    return out;
+}
+
+std::optional<SqlText> postgres(std::string_view written, const std::vector<Argument>& a, bool inlineLiterals)
+{
+    const Function* fn = find(written);
+    if (!fn)
+        return std::nullopt;
+    // The file engine's own functions whose meaning the server's namesakes do not share, or
+    // that it lacks and would answer less clearly.
+    if (fn->file == OnFile::ServerOnly)
+        refuse(written, "it belongs to the file engine and has no equal on the server");
+    if (!fn->deterministic && !a.empty())
+        refuse(written, "the server has no form of it with arguments; the desktop's takes none");
+    if (fn->name == "char" && a.size() > 10)
+        refuse(written, "more than 10 arguments");
+    check(*fn, written, a);
+    const std::string name(fn->name);
+    const auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (name == n)
+                return true;
+        return false;
+    };
+    const auto call = [&](std::string_view pattern) { return std::optional<SqlText>(form(pattern, a)); };
+
+    if (is({"left", "right"}))
+        return call(name + "(CAST({0} AS TEXT), CAST({1} AS INTEGER))");
+    if (name == "mid") {
+        // A start beyond the end gives "", as on the desktop; substr counts characters.
+        return form(a.size() == 2 ? "substr(CAST({0} AS TEXT), CAST({1} AS INTEGER))"
+                                  : "substr(CAST({0} AS TEXT), CAST({1} AS INTEGER), CAST({2} AS INTEGER))",
+                    a);
+    }
+    if (name == "len")
+        return call("length(CAST({0} AS TEXT))");
+    if (name == "lcase")
+        return call("lower(CAST({0} AS TEXT))");
+    if (name == "ucase")
+        return call("upper(CAST({0} AS TEXT))");
+    if (is({"trim", "ltrim", "rtrim"})) {
+        // Blanks only, as the desktop trims; SQLite's second argument names the characters.
+        const std::string f = name == "trim" ? "btrim" : name;
+        return call(a.size() == 1 ? f + "(CAST({0} AS TEXT))" : f + "(CAST({0} AS TEXT), CAST({1} AS TEXT))");
+    }
+    if (name == "space")
+        return call("repeat(' ', CAST({0} AS INTEGER))");
+    if (name == "instr") {
+        if (a.size() == 2)
+            return form("strpos(CAST({0} AS TEXT), CAST({1} AS TEXT))", a);
+        // InStr(start, text, sought): the position in the whole text, 0 when not found.
+        return form("(CASE WHEN strpos(substr(CAST({1} AS TEXT), CAST({0} AS INTEGER)), CAST({2} AS TEXT)) = 0 "
+                    "THEN 0 ELSE strpos(substr(CAST({1} AS TEXT), CAST({0} AS INTEGER)), CAST({2} AS TEXT)) + "
+                    "CAST({0} AS INTEGER) - 1 END)",
+                    a);
+    }
+    if (is({"nz", "ifnull"}))
+        return call("COALESCE({0}, {1})");
+    if (name == "iif")
+        return call("(CASE WHEN {0} THEN {1} ELSE {2} END)");
+    if (name == "isnull") // a bare bound value has no type the server could test
+        return call(a.size() == 1 && a[0].literal ? "(CAST({0} AS TEXT) IS NULL)" : "({0} IS NULL)");
+    if (name == "val") {
+        // The leading number after dropping blanks, tabs and line feeds; 0 when there is none.
+        const auto args = with(a, {constant(" \t\n", inlineLiterals),
+                                   constant("^[+-]?(?:[0-9]+[.]?[0-9]*|[.][0-9]+)(?:[eE][+-]?[0-9]+)?", inlineLiterals)});
+        return form("(CASE WHEN CAST({0} AS TEXT) IS NULL THEN NULL ELSE COALESCE(CAST(substring(translate(CAST({0} AS TEXT), "
+                    "{1}, '') FROM {2}) AS DOUBLE PRECISION), 0) END)",
+                    args);
+    }
+    if (name == "str") // a blank where the sign of a positive number would be
+        return call("(CASE WHEN CAST({0} AS NUMERIC) >= 0 THEN ' ' ELSE '' END || CAST(trim_scale(CAST({0} AS NUMERIC)) AS TEXT))");
+    if (name == "cstr")
+        return call("CAST({0} AS TEXT)");
+    // Through DOUBLE PRECISION, which the server rounds to even when made whole, as CLng and
+    // CInt round; a text such as '2.5' converts too.
+    if (name == "clng")
+        return call("CAST(CAST({0} AS DOUBLE PRECISION) AS INTEGER)");
+    if (name == "cint")
+        return call("CAST(CAST({0} AS DOUBLE PRECISION) AS SMALLINT)");
+    if (name == "cdbl")
+        return call("CAST({0} AS DOUBLE PRECISION)");
+    if (name == "csng")
+        return call("CAST({0} AS REAL)");
+    if (name == "ccur")
+        return call("CAST({0} AS NUMERIC(19,4))");
+    if (name == "cbool")
+        return call("CAST({0} AS BOOLEAN)");
+    if (is({"cdate", "cvdate"}))
+        return call("CAST({0} AS TIMESTAMP)");
+    if (name == "datevalue")
+        return call("date_trunc('day', CAST({0} AS TIMESTAMP))");
+    for (auto [fn, field] : {std::pair{"year", "YEAR"}, {"month", "MONTH"}, {"day", "DAY"}, {"hour", "HOUR"},
+                             {"minute", "MINUTE"}})
+        if (name == fn)
+            return call(fmt::format("CAST(EXTRACT({} FROM CAST({{0}} AS TIMESTAMP)) AS INTEGER)", field));
+    if (name == "second")
+        return call("CAST(floor(EXTRACT(SECOND FROM CAST({0} AS TIMESTAMP))) AS INTEGER)");
+    if (name == "weekday")
+        return form("(CAST(EXTRACT(DOW FROM CAST({0} AS TIMESTAMP)) AS INTEGER) + 1)", a);
+    if (is({"date", "now", "time"})) {
+        // The server's local clock, to the second, as the desktop's Now is.
+        return SqlText{name == "date"  ? "CAST(CURRENT_DATE AS TIMESTAMP)"
+                       : name == "now" ? "LOCALTIMESTAMP(0)"
+                                       : "LOCALTIME(0)",
+                       {}};
+    }
+    if (name == "dateadd")
+        return dateAdd(written, a);
+    if (name == "datediff")
+        return dateDiff(written, a);
+    if (name == "datepart")
+        return datePart(written, a);
+    if (name == "format")
+        return format(written, a, inlineLiterals);
+    if (name == "int") // toward minus infinity: Int(-1.5) is -2
+        return call("floor({0})");
+    if (name == "fix") // toward zero: Fix(-1.5) is -1
+        return call("trunc({0})");
+    if (name == "round") {
+        // Half away from zero, as the file engine's round; NUMERIC rounds so, DOUBLE to even.
+        return form(a.size() == 1 ? "CAST(round(CAST({0} AS NUMERIC)) AS DOUBLE PRECISION)"
+                                  : "CAST(round(CAST({0} AS NUMERIC), CAST({1} AS INTEGER)) AS DOUBLE PRECISION)",
+                    a);
+    }
+    if (name == "sgn")
+        return call("CAST(sign({0}) AS INTEGER)");
+    if (is({"asc", "ascw", "unicode"}))
+        return call("ascii(CAST({0} AS TEXT))");
+    if (is({"chr", "chrw"}))
+        return call("chr(CAST({0} AS INTEGER))");
+    if (name == "char") { // the file engine's char(a, b, ...): the characters of those codes
+        if (a.empty())
+            arity(written, a, 1, 1);
+        std::string p = "(";
+        for (std::size_t i = 0; i < a.size(); ++i)
+            p += fmt::format("{}chr(CAST({{{}}} AS INTEGER))", i ? " || " : "", i);
+        return form(p + ")", a);
+    }
+    return std::nullopt;
+}
+
+std::optional<Interval> intervalOf(std::string_view written)
+{
+    const std::string i = lower(text::trim(written));
+    static const std::pair<const char*, Interval> known[] = {
+        {"yyyy", Interval::Year}, {"q", Interval::Quarter}, {"m", Interval::Month},    {"y", Interval::DayOfYear},
+        {"d", Interval::Day},     {"w", Interval::Weekday}, {"ww", Interval::Week},    {"h", Interval::Hour},
+        {"n", Interval::Minute},  {"s", Interval::Second}};
+    for (const auto& [name, value] : known)
+        if (i == name)
+            return value;
+    return std::nullopt;
+}
+
+std::optional<DateFormat> dateFormat(std::string_view f)
+{
+    DateFormat out;
     for (std::string_view marker : {"AM/PM", "am/pm"})
         if (f.find(marker) != std::string_view::npos)
-            ampm = true;
+            out.twelveHour = true;
     bool lastWasHour = false, any = false;
     for (std::size_t i = 0; i < f.size();) {
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
         if (f.substr(i, 5) == "AM/PM" || f.substr(i, 5) == "am/pm") {
-            out.pattern += f[i] == 'A' ? "AM" : "am";
+            out.pieces.push_back({DatePiece::AmPm, f[i] == 'A' ? "AM" : "am"});
             i += 5;
             continue;
         }
@@ -205,7 +578,7 @@ std::optional<CharPattern> datePattern(std::string_view f)
         while (i + n < f.size() && std::tolower(static_cast<unsigned char>(f[i + n])) == c)
             ++n;
         if (std::string_view("-/:., ").find(c) != std::string_view::npos) {
-            out.pattern.append(n, c);
+            out.pieces.push_back({DatePiece::Text, std::string(n, c)});
             i += n;
             continue;
         }
@@ -214,29 +587,27 @@ std::optional<CharPattern> datePattern(std::string_view f)
         while (k < f.size() && std::string_view(":. ").find(f[k]) != std::string_view::npos)
             ++k;
         const bool beforeSeconds = k < f.size() && std::tolower(static_cast<unsigned char>(f[k])) == 's';
-        std::string p;
-        bool hour = false;
+        std::optional<DatePiece::Kind> p;
         if (c == 'y' && n == 4)
-            p = "YYYY";
+            p = DatePiece::Year4;
         else if (c == 'y' && n == 2)
-            p = "YY";
+            p = DatePiece::Year2;
         else if (c == 'm' && (lastWasHour || beforeSeconds) && n <= 2)
-            p = n == 1 ? "FMMI" : "MI";
-        else if (c == 'm')
-            p = n == 1 ? "FMMM" : n == 2 ? "MM" : n == 3 ? "Mon" : n == 4 ? "FMMonth" : "";
-        else if (c == 'd')
-            p = n == 1 ? "FMDD" : n == 2 ? "DD" : n == 3 ? "Dy" : n == 4 ? "FMDay" : "";
+            p = n == 1 ? DatePiece::Minute1 : DatePiece::Minute2;
+        else if (c == 'm' && n <= 4)
+            p = std::array{DatePiece::Month1, DatePiece::Month2, DatePiece::MonthAbbr, DatePiece::MonthName}[n - 1];
+        else if (c == 'd' && n <= 4)
+            p = std::array{DatePiece::Day1, DatePiece::Day2, DatePiece::DayAbbr, DatePiece::DayName}[n - 1];
         else if (c == 'h' && n <= 2)
-            p = (n == 1 ? "FM" : "") + std::string(ampm ? "HH12" : "HH24"), hour = true;
+            p = n == 1 ? DatePiece::Hour1 : DatePiece::Hour2;
         else if (c == 'n' && n <= 2)
-            p = n == 1 ? "FMMI" : "MI";
+            p = n == 1 ? DatePiece::Minute1 : DatePiece::Minute2;
         else if (c == 's' && n <= 2)
-            p = n == 1 ? "FMSS" : "SS";
-        if (p.empty())
+            p = n == 1 ? DatePiece::Second1 : DatePiece::Second2;
+        if (!p)
             return std::nullopt;
-        if (c != ' ')
-            lastWasHour = hour || (lastWasHour && c == ':');
-        out.pattern += p;
+        lastWasHour = *p == DatePiece::Hour1 || *p == DatePiece::Hour2;
+        out.pieces.push_back({*p, {}});
         any = true;
         i += n;
     }
@@ -245,9 +616,9 @@ std::optional<CharPattern> datePattern(std::string_view f)
     return out;
 }
 
-std::optional<CharPattern> numberPattern(std::string_view f)
+std::optional<NumberFormat> numberFormat(std::string_view f)
 {
-    CharPattern out;
+    NumberFormat out;
     if (!f.empty() && f.back() == '%') {
         out.percent = true;
         f.remove_suffix(1);
@@ -258,235 +629,14 @@ std::optional<CharPattern> numberPattern(std::string_view f)
     if (whole.empty() || whole.find_first_not_of("0#,") != std::string_view::npos
         || fraction.find_first_not_of("0#") != std::string_view::npos)
         return std::nullopt;
-    // Zeros are digits always written; # and the grouping only where the number has digits.
-    const bool group = whole.find(',') != std::string_view::npos;
-    std::size_t zeros = 0;
+    out.group = whole.find(',') != std::string_view::npos;
     for (char c : whole)
-        zeros += c == '0';
-    const std::size_t nines = zeros >= 27 ? 0 : 27 - zeros;
-    if (zeros == 0)
+        out.zeros += c == '0';
+    if (out.zeros == 0)
         return std::nullopt; // "#" alone writes nothing for 0, which to_char does not do
-    const std::string digits = std::string(nines, '9') + std::string(zeros, '0');
-    std::string pattern;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        const std::size_t left = digits.size() - i;
-        pattern += digits[i];
-        if (group && left > 1 && (left - 1) % 3 == 0)
-            pattern += ',';
-    }
-    if (point != std::string_view::npos) {
-        pattern += '.';
-        for (char c : fraction)
-            pattern += c == '0' ? '0' : '9';
-    }
-    out.pattern = "FM" + pattern;
+    out.point = point != std::string_view::npos;
+    out.fraction = std::string(fraction);
     return out;
-}
-
-SqlText format(std::string_view fn, const std::vector<Argument>& a, bool inlineLiterals)
-{
-    if (a.size() == 1)
-        return form("CAST({0} AS TEXT)", a);
-    if (!a[1].literal)
-        refuse(fn, "its format must be a quoted constant");
-    const std::string& f = *a[1].literal;
-    std::optional<CharPattern> p = numberPattern(f);
-    if (!p)
-        p = datePattern(f);
-    if (!p)
-        refuse(fn, fmt::format("the format \"{}\" is not one the server writes the same way (dates with y m d h n s "
-                               "and AM/PM, numbers with 0 # , . %)",
-                               f));
-    const auto args = with({a[0]}, {constant(p->pattern, inlineLiterals)});
-    if (p->date)
-        return form("to_char(CAST({0} AS TIMESTAMP), {1})", args);
-    // Numbers are rounded half away from zero, as Format does.
-    if (p->percent)
-        return form("(to_char(CAST({0} AS NUMERIC) * 100, {1}) || '%')", args);
-    return form("to_char(CAST({0} AS NUMERIC), {1})", args);
-}
-
-} // namespace
-
-bool handles(std::string_view written)
-{
-    static const char* names[] = {
-        "left", "right", "mid", "len", "lcase", "ucase", "trim", "ltrim", "rtrim", "space", "instr", "nz",
-        "ifnull", "iif", "isnull", "val", "str", "cstr", "clng", "cint", "cdbl", "csng", "ccur", "cbool", "cdate",
-        "cvdate", "datevalue", "year", "month", "day", "hour", "minute", "second", "weekday", "date", "now", "time",
-        "dateadd", "datediff", "datepart", "format", "int", "fix", "round", "sgn", "asc", "ascw", "unicode", "chr",
-        "chrw", "char", "typeof", "random", "randomblob", "strftime", "julianday", "datetime", "unixepoch",
-        "printf", "total", "group_concat", "hex", "zeroblob", "likelihood", "glob"};
-    std::string name = lower(written);
-    if (name.size() > 1 && name.back() == '$')
-        name.pop_back();
-    for (const char* n : names)
-        if (name == n)
-            return true;
-    return false;
-}
-
-std::optional<SqlText> postgres(std::string_view written, const std::vector<Argument>& a, bool inlineLiterals)
-{
-    if (!handles(written))
-        return std::nullopt;
-    std::string name = lower(written);
-    if (name.size() > 1 && name.back() == '$') // Left$, Mid$, Chr$ ...: the text-only forms
-        name.pop_back();
-    const auto is = [&](std::initializer_list<const char*> names) {
-        for (const char* n : names)
-            if (name == n)
-                return true;
-        return false;
-    };
-    const auto call = [&](std::size_t min, std::size_t max, std::string_view pattern) {
-        arity(written, a, min, max);
-        return std::optional<SqlText>(form(pattern, a));
-    };
-
-    if (is({"left", "right"}))
-        return call(2, 2, name + "(CAST({0} AS TEXT), CAST({1} AS INTEGER))");
-    if (name == "mid") {
-        arity(written, a, 2, 3);
-        // A start beyond the end gives "", as on the desktop; substr counts characters.
-        return form(a.size() == 2 ? "substr(CAST({0} AS TEXT), CAST({1} AS INTEGER))"
-                                  : "substr(CAST({0} AS TEXT), CAST({1} AS INTEGER), CAST({2} AS INTEGER))",
-                    a);
-    }
-    if (name == "len")
-        return call(1, 1, "length(CAST({0} AS TEXT))");
-    if (name == "lcase")
-        return call(1, 1, "lower(CAST({0} AS TEXT))");
-    if (name == "ucase")
-        return call(1, 1, "upper(CAST({0} AS TEXT))");
-    if (is({"trim", "ltrim", "rtrim"})) {
-        // Blanks only, as the desktop trims; SQLite's second argument names the characters.
-        const std::string f = name == "trim" ? "btrim" : name;
-        return call(1, 2, a.size() == 1 ? f + "(CAST({0} AS TEXT))" : f + "(CAST({0} AS TEXT), CAST({1} AS TEXT))");
-    }
-    if (name == "space")
-        return call(1, 1, "repeat(' ', CAST({0} AS INTEGER))");
-    if (name == "instr") {
-        arity(written, a, 2, 3);
-        if (a.size() == 2)
-            return form("strpos(CAST({0} AS TEXT), CAST({1} AS TEXT))", a);
-        // InStr(start, text, sought): the position in the whole text, 0 when not found.
-        return form("(CASE WHEN strpos(substr(CAST({1} AS TEXT), CAST({0} AS INTEGER)), CAST({2} AS TEXT)) = 0 "
-                    "THEN 0 ELSE strpos(substr(CAST({1} AS TEXT), CAST({0} AS INTEGER)), CAST({2} AS TEXT)) + "
-                    "CAST({0} AS INTEGER) - 1 END)",
-                    a);
-    }
-    if (name == "nz") {
-        if (a.size() == 1)
-            refuse(written, "without its second argument its result is \"\" or 0 depending on where it is used; "
-                            "write Nz(value, 0) or Nz(value, '')");
-        return call(2, 2, "COALESCE({0}, {1})");
-    }
-    if (name == "ifnull")
-        return call(2, 2, "COALESCE({0}, {1})");
-    if (name == "iif")
-        return call(3, 3, "(CASE WHEN {0} THEN {1} ELSE {2} END)");
-    if (name == "isnull") // a bare bound value has no type the server could test
-        return call(1, 1, a.size() == 1 && a[0].literal ? "(CAST({0} AS TEXT) IS NULL)" : "({0} IS NULL)");
-    if (name == "val") {
-        arity(written, a, 1, 1);
-        // The leading number after dropping blanks, tabs and line feeds; 0 when there is none.
-        const auto args = with(a, {constant(" \t\n", inlineLiterals),
-                                   constant("^[+-]?(?:[0-9]+[.]?[0-9]*|[.][0-9]+)(?:[eE][+-]?[0-9]+)?", inlineLiterals)});
-        return form("(CASE WHEN CAST({0} AS TEXT) IS NULL THEN NULL ELSE COALESCE(CAST(substring(translate(CAST({0} AS TEXT), "
-                    "{1}, '') FROM {2}) AS DOUBLE PRECISION), 0) END)",
-                    args);
-    }
-    if (name == "str") // a blank where the sign of a positive number would be
-        return call(1, 1, "(CASE WHEN CAST({0} AS NUMERIC) >= 0 THEN ' ' ELSE '' END || CAST(trim_scale(CAST({0} AS NUMERIC)) AS TEXT))");
-    if (name == "cstr")
-        return call(1, 1, "CAST({0} AS TEXT)");
-    // Through DOUBLE PRECISION, which the server rounds to even when made whole, as CLng and
-    // CInt round; a text such as '2.5' converts too.
-    if (name == "clng")
-        return call(1, 1, "CAST(CAST({0} AS DOUBLE PRECISION) AS INTEGER)");
-    if (name == "cint")
-        return call(1, 1, "CAST(CAST({0} AS DOUBLE PRECISION) AS SMALLINT)");
-    if (name == "cdbl")
-        return call(1, 1, "CAST({0} AS DOUBLE PRECISION)");
-    if (name == "csng")
-        return call(1, 1, "CAST({0} AS REAL)");
-    if (name == "ccur")
-        return call(1, 1, "CAST({0} AS NUMERIC(19,4))");
-    if (name == "cbool")
-        return call(1, 1, "CAST({0} AS BOOLEAN)");
-    if (is({"cdate", "cvdate"}))
-        return call(1, 1, "CAST({0} AS TIMESTAMP)");
-    if (name == "datevalue")
-        return call(1, 1, "date_trunc('day', CAST({0} AS TIMESTAMP))");
-    for (auto [fn, field] : {std::pair{"year", "YEAR"}, {"month", "MONTH"}, {"day", "DAY"}, {"hour", "HOUR"},
-                             {"minute", "MINUTE"}})
-        if (name == fn)
-            return call(1, 1, fmt::format("CAST(EXTRACT({} FROM CAST({{0}} AS TIMESTAMP)) AS INTEGER)", field));
-    if (name == "second")
-        return call(1, 1, "CAST(floor(EXTRACT(SECOND FROM CAST({0} AS TIMESTAMP))) AS INTEGER)");
-    if (name == "weekday") {
-        arity(written, a, 1, 1);
-        return form("(CAST(EXTRACT(DOW FROM CAST({0} AS TIMESTAMP)) AS INTEGER) + 1)", a);
-    }
-    if (is({"date", "now", "time"})) {
-        if (!a.empty())
-            refuse(written, "the server has no form of it with arguments; the desktop's takes none");
-        // The server's local clock, to the second, as the desktop's Now is.
-        return SqlText{name == "date"  ? "CAST(CURRENT_DATE AS TIMESTAMP)"
-                       : name == "now" ? "LOCALTIMESTAMP(0)"
-                                       : "LOCALTIME(0)",
-                       {}};
-    }
-    if (name == "dateadd") {
-        arity(written, a, 3, 3);
-        return dateAdd(written, a);
-    }
-    if (name == "datediff") {
-        arity(written, a, 3, 3);
-        return dateDiff(written, a);
-    }
-    if (name == "datepart") {
-        arity(written, a, 2, 2);
-        return datePart(written, a);
-    }
-    if (name == "format") {
-        arity(written, a, 1, 2);
-        return format(written, a, inlineLiterals);
-    }
-    if (name == "int") // toward minus infinity: Int(-1.5) is -2
-        return call(1, 1, "floor({0})");
-    if (name == "fix") // toward zero: Fix(-1.5) is -1
-        return call(1, 1, "trunc({0})");
-    if (name == "round") {
-        arity(written, a, 1, 2);
-        // Half away from zero, as the file engine's round; NUMERIC rounds so, DOUBLE to even.
-        return form(a.size() == 1 ? "CAST(round(CAST({0} AS NUMERIC)) AS DOUBLE PRECISION)"
-                                  : "CAST(round(CAST({0} AS NUMERIC), CAST({1} AS INTEGER)) AS DOUBLE PRECISION)",
-                    a);
-    }
-    if (name == "sgn")
-        return call(1, 1, "CAST(sign({0}) AS INTEGER)");
-    if (is({"asc", "ascw", "unicode"}))
-        return call(1, 1, "ascii(CAST({0} AS TEXT))");
-    if (is({"chr", "chrw"}))
-        return call(1, 1, "chr(CAST({0} AS INTEGER))");
-    if (name == "char") { // the file engine's char(a, b, ...): the characters of those codes
-        if (a.empty())
-            arity(written, a, 1, 1);
-        std::string p = "(";
-        for (std::size_t i = 0; i < a.size() && i < 10; ++i)
-            p += fmt::format("{}chr(CAST({{{}}} AS INTEGER))", i ? " || " : "", i);
-        if (a.size() > 10)
-            refuse(written, "more than 10 arguments");
-        return form(p + ")", a);
-    }
-    // The file engine's own functions whose meaning the server's namesakes do not share, or
-    // that it lacks and would answer less clearly.
-    if (is({"typeof", "random", "randomblob", "strftime", "julianday", "datetime", "unixepoch", "printf",
-            "total", "group_concat", "hex", "zeroblob", "likelihood", "glob"}))
-        refuse(written, "it belongs to the file engine and has no equal on the server");
-    return std::nullopt;
 }
 
 } // namespace qvkm::sqlfn

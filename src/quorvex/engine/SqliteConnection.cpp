@@ -1,5 +1,6 @@
 #include "quorvex/engine/SqliteConnection.h"
 
+#include "quorvex/engine/SqliteFunctions.h"
 #include "quorvex/base/Error.h"
 
 #include <fmt/format.h>
@@ -46,9 +47,11 @@ void checkFolder(const std::string& path)
 
 // A double-quoted name that is no column must be an error (3061/3070), not silently a text:
 // the dialect writes every name in double quotes. Views of other tools that rely on the old
-// reading still load, as that setting stays on for definitions.
+// reading still load, as that setting stays on for definitions. The desktop functions (Left,
+// Nz, DateAdd ...) are known on every connection, as on a server.
 void configure(sqlite3* db)
 {
+    registerDesktopFunctions(db);
     sqlite3_busy_timeout(db, SqliteConnection::busyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -261,6 +264,9 @@ void SqliteConnection::raiseError(sqlite3* db, int rc, int offset)
     case SQLITE_CONSTRAINT:
         raise(err::ValidationRuleViolated, "A rule of the table forbids these values.");
     case SQLITE_MISMATCH:
+        // A desktop function given a value it cannot take says which (SqliteFunctions).
+        if (!msg.empty() && msg != "datatype mismatch")
+            raise(err::ConversionError, "A value cannot be used: " + msg + ".");
         raise(err::ConversionError, "A value does not fit the data type of its field.");
     case SQLITE_FULL:
         raise(err::ResourcesExceeded, "The disk or the database is full.");
