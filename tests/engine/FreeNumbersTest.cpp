@@ -64,7 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
         FreeCase{"TextsOfDigitsCount", "", "('1'),('002'),(3),(' 4 ')", 0, 5},
         FreeCase{"OtherTextsAndBlobsBlockNothing", "", "('a'),(1),('x2'),(CAST('2' AS BLOB)),('2.0')", 0, 2},
         FreeCase{"TextColumn", "VARCHAR(10)", "('1'),('2'),('04'),('3')", 0, 5},
-        FreeCase{"TextColumnWithAGap", "VARCHAR(10)", "('1'),('3')", 0, 2}),
+        FreeCase{"TextColumnWithAGap", "VARCHAR(10)", "('1'),('3')", 0, 2},
+        // The table's own integer key (its rowid), answered from its row count when it has no gap.
+        FreeCase{"KeyEmpty", "INTEGER PRIMARY KEY", "", 0, 1},
+        FreeCase{"KeyNoGap", "INTEGER PRIMARY KEY", "(3),(1),(2)", 0, 4},
+        FreeCase{"KeyGap", "INTEGER PRIMARY KEY", "(1),(2),(4)", 0, 3},
+        FreeCase{"KeyFreeStart", "INTEGER PRIMARY KEY", "(2),(3)", 0, 1},
+        FreeCase{"KeyNegativesAndZero", "INTEGER PRIMARY KEY", "(-5),(0),(1),(2)", 0, 3},
+        FreeCase{"KeyAboveAStartNoGap", "INTEGER PRIMARY KEY", "(1),(4),(5)", 3, 6},
+        FreeCase{"KeyAboveAStartWithGap", "INTEGER PRIMARY KEY", "(4),(6)", 3, 5},
+        FreeCase{"KeyDescendingIsNoRowid", "INTEGER PRIMARY KEY DESC", "(1),(2),(2.5),(3)", 0, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void rawSql(const std::string& file, const std::string& sql)
