@@ -152,6 +152,23 @@ TEST_F(Remembered, NumbersFreedInThisProcessAreUsedAgainAtOnce)
     writer->Close();
 }
 
+TEST_F(Remembered, AKeyWithoutGapsIsCountedAndOthersAddsAreSteppedOver)
+{
+    rawSql(file, "INSERT INTO T (ID) VALUES (700)");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2001); // no gap: from the row count
+    rawSql(file, "INSERT INTO T (ID) VALUES (2001), (2002)"); // another program, meanwhile
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2003);
+    rawSql(file, "DELETE FROM T WHERE ID = 5; INSERT INTO T (ID) VALUES (2003)");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2004);
+    numbers.forget(); // reopened: the count no longer matches, the walk finds the gap
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 5);
+    EXPECT_EQ(exact(), 5);
+    // The same table under another spelling of its name, bracketed.
+    FreeNumbers other;
+    rawSql(file, "INSERT INTO T (ID) VALUES (5)");
+    EXPECT_EQ(other.next(*db, "[t]", "id", 0), 2004);
+}
+
 TEST_F(Remembered, NumbersAnotherProgramFreedAreSeenAfterForget)
 {
     EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 700);

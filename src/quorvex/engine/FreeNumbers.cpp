@@ -190,11 +190,15 @@ std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std:
         return serverRead(db, from, field, start);
     }
     SqliteConnection& c = sqliteOf(db);
-    const SqlText base = selectField(from, field);
-    const std::string qf = SqlDialect::quoteIdentifier(field);
     const std::string key = db.Name() + '\n' + db.Connect() + '\n' + from + '\n' + field + '\n' + std::to_string(start);
-    if (!known_ || key != key_)
+    if (!known_ || key != key_ || baseKey_ != key) {
+        // Translated once per source and field, not on every add.
+        base_ = selectField(from, field);
+        baseKey_ = key;
         rowidTable_ = rowidTable(c, from, field);
+    }
+    const SqlText& base = base_;
+    const std::string qf = SqlDialect::quoteIdentifier(field);
     if (rowidTable_.empty() && holdsText(c, base, qf)) {
         forget();
         return fullRead(db, from, field, start);
