@@ -79,46 +79,6 @@ void SqliteRecordset::init()
         sql += i ? ", ?" : "?";
     pageStmt_ = conn_->prepare(sql + ")");
     findIdentity();
-    returnsRows_ = false;
-    returning_.clear();
-    if (source_.updatable && source_.from == source_.writeTable() && source_.from.rfind("temp.", 0) != 0
-        && !source_.columns.empty()) {
-        returnsRows_ = std::none_of(source_.columns.begin(), source_.columns.end(),
-                                    [](const ColumnInfo& ci) { return ci.computed(); });
-        if (returnsRows_) {
-            auto t = conn_->prepare("SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE");
-            t->bindAll({unquote(source_.writeTable())});
-            returnsRows_ = !t->step();
-        }
-        for (std::size_t i = 0; returnsRows_ && i < source_.columns.size(); ++i)
-            returning_ += (i ? ", " : " RETURNING ") + source_.baseSql(i);
-    }
-}
-
-// The row a write just returned becomes the page of its position, as a read would have left it.
-void SqliteRecordset::keepWritten(long pos, Statement& s)
-{
-    page_.assign(1, SqlRow(source_.columns.size()));
-    for (std::size_t c = 0; c < source_.columns.size(); ++c)
-        page_[0][c] = s.column(static_cast<int>(c));
-    pageFound_.assign(1, true);
-    pageStart_ = pos;
-    lastRead_ = pos;
-    writtenPos_ = pos;
-    writtenAtRead_ = ++pageReads_;
-}
-
-void SqliteRecordset::Resync()
-{
-    if (hasCurrent() && editMode_ == dbEditNone && writtenPos_ == pos_ && pageStart_ == pos_ && writtenAtRead_ == pageReads_
-        && !source_.keys->isHole(static_cast<std::size_t>(pos_))) {
-        // Right after this set's own write of the record: the row it returned is the stored one.
-        writtenPos_ = -1;
-        seenPos_ = -1;
-        return;
-    }
-    writtenPos_ = -1;
-    KeyedRecordset::Resync();
 }
 
 // A primary key identifies a record across rowid reuse only when it is not the rowid itself
@@ -264,7 +224,6 @@ const SqlRow* SqliteRecordset::currentRow()
             n = std::min({pageSize, left, static_cast<std::size_t>(readAheadEnd_ - pos_)});
         else
             readAheadFrom_ = readAheadEnd_ = -1;
-        ++pageReads_;
         if (n == 1) {
             page_.assign(1, SqlRow{});
             pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
@@ -402,25 +361,12 @@ void SqliteRecordset::Update(UpdateCheck check)
                 marks += values.empty() ? "?" : ", ?";
                 values.push_back(buffer_[i]);
             }
-        const std::string sql = (values.empty()
-                                     ? "INSERT INTO " + source_.writeTable() + " DEFAULT VALUES"
-                                     : "INSERT INTO " + source_.writeTable() + " (" + names + ") VALUES (" + marks + ")") +
-                                returning_;
+        const std::string sql = values.empty()
+                                    ? "INSERT INTO " + source_.writeTable() + " DEFAULT VALUES"
+                                    : "INSERT INTO " + source_.writeTable() + " (" + names + ") VALUES (" + marks + ")";
         Statement& s = conn_->cached(sql);
         s.bindAll(values);
-        bool returned = false;
-        try {
-            // Stepped to its end only when it returned a row: a step after the end runs it again.
-            returned = s.step();
-            if (returned) {
-                keepWritten(-1, s);
-                while (s.step()) {
-                }
-            }
-        } catch (...) {
-            s.reset();
-            throw;
-        }
+        s.step();
         s.reset();
         source_.keys->push(conn_->lastInsertRowid());
         lastModified_ = RecordCount() - 1;
@@ -428,12 +374,6 @@ void SqliteRecordset::Update(UpdateCheck check)
         // The current record is the one that was current before AddNew.
         pos_ = editPos_;
         dropPage();
-        if (returned) {
-            // The page now holds the new record (where a move to it finds it), not the current one.
-            pageStart_ = lastModified_;
-            writtenPos_ = lastModified_;
-            lastRead_ = -2;
-        }
         notify();
         return;
     }
@@ -463,33 +403,12 @@ void SqliteRecordset::Update(UpdateCheck check)
                 values.push_back(original_[i]);
             }
         }
-        Statement& s = conn_->cached("UPDATE " + source_.writeTable() + " SET " + set + where + returning_);
+        Statement& s = conn_->cached("UPDATE " + source_.writeTable() + " SET " + set + where);
         s.bindAll(values);
-        bool returned = false;
-        try {
-            returned = s.step();
-            if (returned) {
-                keepWritten(editPos_, s);
-                while (s.step()) {
-                }
-            }
-        } catch (...) {
-            s.reset();
-            dropPage();
-            throw;
-        }
+        s.step();
         s.reset();
-        if (!returned || conn_->changes() == 0) {
-            writtenPos_ = -1;
-            if (conn_->changes() == 0)
-                raiseWriteFailed(key, original_);
-        }
-        lastModified_ = editPos_;
-        editMode_ = dbEditNone;
-        seenPos_ = -1; // what is stored now is this write
-        if (!returned)
-            dropPage();
-        return;
+        if (conn_->changes() == 0)
+            raiseWriteFailed(key, original_);
     }
     lastModified_ = editPos_;
     editMode_ = dbEditNone;

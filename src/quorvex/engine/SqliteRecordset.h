@@ -55,7 +55,6 @@ public:
     void setFieldValue(int index, const Variant& v) override;
     std::size_t keysetBytes() const override;
     void readAhead(long rows) override;
-    void Resync() override;
     // Rows read from the database so far (every page and point read): what a caller's step
     // costs in reads, for tests and the benchmarks.
     std::size_t rowsRead() const { return rowsRead_; }
@@ -92,14 +91,6 @@ private:
     long readAheadFrom_ = -1; // readAhead: the positions [from, end) are read as pages of their own
     long readAheadEnd_ = -1;
     std::size_t rowsRead_ = 0;
-    // A write returns the row as it stored it (RETURNING) where that is the row a read would
-    // give: a table read as such, without computed fields or triggers. The first Resync after
-    // it, with no move and no other read between, takes that row instead of reading it again.
-    bool returnsRows_ = false;
-    std::string returning_; // " RETURNING ..." for the fields in order
-    long writtenPos_ = -1;
-    std::size_t pageReads_ = 0, writtenAtRead_ = 0;
-    void keepWritten(long pos, Statement& s);
 
     long editPos_ = -1;
     SqlRow original_;
