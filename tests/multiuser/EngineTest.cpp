@@ -111,9 +111,8 @@ TEST_P(MultiUserEngine, AnEditIsCheckedAgainstTheRecordAsReadNotAReadAtSave)
     EXPECT_EQ(rows("SELECT Name, City FROM Clients WHERE ID = 1"), std::vector<std::string>{"Mine|Paris"});
 }
 
-// A write gives back the row as it stored it, so the read right after it need not go to the
-// database; every later read does, and shows what another user changed meanwhile. A table whose
-// triggers change the row after the write is read as usual.
+// After a write the record reads as stored (with what a trigger changed after the write), and
+// every later read shows what another user changed meanwhile; an added record too.
 TEST_P(MultiUserEngine, TheRowAsWrittenIsShownOnceThenAnotherUsersChangeShows)
 {
     for (const bool trigger : {false, true}) {
