@@ -64,7 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
         FreeCase{"TextsOfDigitsCount", "", "('1'),('002'),(3),(' 4 ')", 0, 5},
         FreeCase{"OtherTextsAndBlobsBlockNothing", "", "('a'),(1),('x2'),(CAST('2' AS BLOB)),('2.0')", 0, 2},
         FreeCase{"TextColumn", "VARCHAR(10)", "('1'),('2'),('04'),('3')", 0, 5},
-        FreeCase{"TextColumnWithAGap", "VARCHAR(10)", "('1'),('3')", 0, 2}),
+        FreeCase{"TextColumnWithAGap", "VARCHAR(10)", "('1'),('3')", 0, 2},
+        // The table's own integer key (its rowid), answered from its row count when it has no gap.
+        FreeCase{"KeyEmpty", "INTEGER PRIMARY KEY", "", 0, 1},
+        FreeCase{"KeyNoGap", "INTEGER PRIMARY KEY", "(3),(1),(2)", 0, 4},
+        FreeCase{"KeyGap", "INTEGER PRIMARY KEY", "(1),(2),(4)", 0, 3},
+        FreeCase{"KeyFreeStart", "INTEGER PRIMARY KEY", "(2),(3)", 0, 1},
+        FreeCase{"KeyNegativesAndZero", "INTEGER PRIMARY KEY", "(-5),(0),(1),(2)", 0, 3},
+        FreeCase{"KeyAboveAStartNoGap", "INTEGER PRIMARY KEY", "(1),(4),(5)", 3, 6},
+        FreeCase{"KeyAboveAStartWithGap", "INTEGER PRIMARY KEY", "(4),(6)", 3, 5},
+        FreeCase{"KeyDescendingIsNoRowid", "INTEGER PRIMARY KEY DESC", "(1),(2),(2.5),(3)", 0, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void rawSql(const std::string& file, const std::string& sql)
@@ -141,6 +150,23 @@ TEST_F(Remembered, NumbersFreedInThisProcessAreUsedAgainAtOnce)
     EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 30);
     rs->Close();
     writer->Close();
+}
+
+TEST_F(Remembered, AKeyWithoutGapsIsCountedAndOthersAddsAreSteppedOver)
+{
+    rawSql(file, "INSERT INTO T (ID) VALUES (700)");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2001); // no gap: from the row count
+    rawSql(file, "INSERT INTO T (ID) VALUES (2001), (2002)"); // another program, meanwhile
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2003);
+    rawSql(file, "DELETE FROM T WHERE ID = 5; INSERT INTO T (ID) VALUES (2003)");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 2004);
+    numbers.forget(); // reopened: the count no longer matches, the walk finds the gap
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 5);
+    EXPECT_EQ(exact(), 5);
+    // The same table under another spelling of its name, bracketed.
+    FreeNumbers other;
+    rawSql(file, "INSERT INTO T (ID) VALUES (5)");
+    EXPECT_EQ(other.next(*db, "[t]", "id", 0), 2004);
 }
 
 TEST_F(Remembered, NumbersAnotherProgramFreedAreSeenAfterForget)

@@ -111,6 +111,45 @@ TEST_P(MultiUserEngine, AnEditIsCheckedAgainstTheRecordAsReadNotAReadAtSave)
     EXPECT_EQ(rows("SELECT Name, City FROM Clients WHERE ID = 1"), std::vector<std::string>{"Mine|Paris"});
 }
 
+// After a write the record reads as stored (with what a trigger changed after the write), and
+// every later read shows what another user changed meanwhile; an added record too.
+TEST_P(MultiUserEngine, TheRowAsWrittenIsShownOnceThenAnotherUsersChangeShows)
+{
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "with a trigger" : "plain table");
+        if (trigger)
+            execSql(file, "CREATE TRIGGER Stamp AFTER UPDATE OF Name ON Clients BEGIN "
+                          "UPDATE Clients SET City = 'Stamped' WHERE ID = NEW.ID; END;");
+        auto rs = mine->OpenRecordset("Clients");
+        rs->MoveFirst();
+        rs->Edit();
+        rs->Fields("Name")->setValue(Variant(trigger ? "Zoë" : "Åsa"));
+        rs->Update();
+        rs->Resync();
+        EXPECT_EQ(rs->Fields("Name")->Value().toString(), trigger ? "Zoë" : "Åsa");
+        EXPECT_EQ(rs->Fields("City")->Value().toString(), trigger ? "Stamped" : "Oslo");
+
+        other("UPDATE Clients SET City = 'Lyon' WHERE ID = 1");
+        rs->Resync();
+        EXPECT_EQ(rs->Fields("City")->Value().toString(), "Lyon");
+
+        // An added record moved onto is the row as inserted; a move away and back reads again.
+        rs->AddNew();
+        rs->Fields("Name")->setValue(Variant("New"));
+        rs->Update();
+        rs->MoveLast();
+        rs->Resync();
+        EXPECT_EQ(rs->Fields("Name")->Value().toString(), "New");
+        other("UPDATE Clients SET Name = 'Renamed' WHERE Name = 'New'");
+        rs->MovePrevious();
+        rs->MoveNext();
+        rs->Resync();
+        EXPECT_EQ(rs->Fields("Name")->Value().toString(), "Renamed");
+        rs->Close();
+        other("DELETE FROM Clients WHERE Name = 'Renamed'; UPDATE Clients SET City = 'Oslo' WHERE ID = 1");
+    }
+}
+
 TEST_P(MultiUserEngine, AVersionTakenEarlierIsTheBaseEvenAfterTheRowWasReadAgain)
 {
     auto rs = mine->OpenRecordset("Clients");

@@ -3,6 +3,7 @@
 // for any text, and the record that becomes current is always read as stored now.
 #include "table/TableFixture.h"
 
+#include "quorvex/engine/SqliteRecordset.h"
 #include "quorvex/host/Keys.h"
 
 #include <cstdio>
@@ -160,6 +161,44 @@ TEST_F(WindowScroll, MarksShownByEnteringRowsFollowTheDelFieldOfAReopenedSource)
     list().userKey(key::Down);
     EXPECT_EQ(selectedRow(), "*Name0013   ");
     EXPECT_EQ(table().StateFlags() & (ActionDelete | ActionRecall), ActionRecall);
+}
+
+// Each move reads the rows that enter the window, the whole window when it is filled afresh
+// (no more rows than it shows), and the current record once: the fill's read of it is the read
+// as stored now, and what another user changed shows.
+TEST_F(WindowScroll, EachMoveReadsTheRowsItShowsAndTheCurrentRecordOnce)
+{
+    makeClients(100);
+    open("Clients");
+    list().SetFocus();
+    list().userKey(key::Home);
+    auto* sqlite = dynamic_cast<SqliteRecordset*>(&rs());
+    ASSERT_NE(sqlite, nullptr);
+    struct Step {
+        const char* name;
+        int key;
+        std::size_t rowsRead;
+        long current;
+    };
+    const Step steps[] = {
+        {"page down to the row below", key::PageDown, 1, 10}, {"page down past the window", key::PageDown, 10, 20},
+        {"down on the last row", key::Down, 1, 21},           {"up inside", key::Up, 1, 20},
+        {"end", key::End, 10, 99},                            {"home", key::Home, 10, 0},
+    };
+    for (const Step& step : steps) {
+        // Another user renames the record the move lands on: the move shows it as stored.
+        const std::string renamed = std::string("Ünïcode ") + std::to_string(step.current);
+        execSql(db, "UPDATE Clients SET Name = '" + renamed + "' WHERE ID = " + std::to_string(step.current + 1));
+        const std::size_t before = sqlite->rowsRead();
+        list().userKey(step.key);
+        EXPECT_EQ(sqlite->rowsRead() - before, step.rowsRead) << step.name;
+        EXPECT_EQ(table().CurrentPosition(), step.current) << step.name;
+        EXPECT_EQ(name->shown, renamed) << step.name;
+        EXPECT_EQ(selectedRow(), " " + text::fit(renamed, 10) + " ") << step.name;
+        EXPECT_EQ(list().ListCount(), 10) << step.name;
+    }
+    EXPECT_EQ(table().invariantBroken(), "");
+    EXPECT_TRUE(host.messageBoxes().empty()) << boxes();
 }
 
 } // namespace

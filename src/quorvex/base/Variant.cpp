@@ -361,9 +361,16 @@ std::string Date::toIso() const
     const bool timed = p.hour != 0 || p.minute != 0 || p.second != 0 || p.millisecond != 0;
     if (std::trunc(serial) == 0 && timed)
         return timeText(p);
-    if (!timed)
+    if (timed)
+        return toIsoDateTime();
+    if (p.year < 0 || p.year > 9999)
         return fmt::format("{:04}-{:02}-{:02}", p.year, p.month, p.day);
-    return toIsoDateTime();
+    // Every browsed date comes here: written by hand, it costs a tenth of the formatting call.
+    char out[10] = {static_cast<char>('0' + p.year / 1000), static_cast<char>('0' + p.year / 100 % 10),
+                    static_cast<char>('0' + p.year / 10 % 10), static_cast<char>('0' + p.year % 10), '-',
+                    static_cast<char>('0' + p.month / 10), static_cast<char>('0' + p.month % 10), '-',
+                    static_cast<char>('0' + p.day / 10), static_cast<char>('0' + p.day % 10)};
+    return std::string(out, sizeof out);
 }
 
 // ---------------------------------------------------------------------------------------------

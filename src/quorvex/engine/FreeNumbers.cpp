@@ -6,6 +6,7 @@
 #include "quorvex/engine/Statement.h"
 
 #include <cmath>
+#include <optional>
 
 namespace qvkm {
 
@@ -95,6 +96,57 @@ std::int64_t serverRead(Database& db, const std::string& from, const std::string
     return start + (gap.isNull() || gap.isEmpty() ? taken + 1 : gap.toInt64());
 }
 
+// The table from names when its field is the table's rowid (a lone INTEGER PRIMARY KEY with
+// no index of its own: not one declared DESC, not a table without rowid); such a field holds
+// distinct integers only. Empty otherwise (a join, a view, any other field).
+std::string rowidTable(SqliteConnection& c, const std::string& from, const std::string& field)
+{
+    std::string table = from;
+    if (table.size() > 2 && table.front() == '[' && table.back() == ']')
+        table = table.substr(1, table.size() - 2);
+    if (table.empty() || table.find_first_of("[]\"'`., ()") != std::string::npos)
+        return {};
+    bool key = false;
+    firstRows(c.cached("SELECT (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1"
+                       " AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = 1 AND upper(type) = 'INTEGER'"
+                       " AND name = ?2 COLLATE NOCASE)"
+                       " AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?1) WHERE origin = 'pk')"),
+              {SqlValue(table), SqlValue(field)}, [&](Statement& s) {
+                  key = s.columnInt64(0) != 0;
+                  return false;
+              });
+    return key ? table : std::string();
+}
+
+// On a rowid field: the answer when no number between the start and the highest is free (the
+// usual table, numbered without gaps), from the row count SQLite takes from the table's pages
+// and two seeks, instead of a walk over every row; nothing when there may be a gap.
+std::optional<std::int64_t> withoutGaps(SqliteConnection& c, const std::string& table, const std::string& qf,
+                                        std::int64_t start)
+{
+    const std::string t = " FROM " + SqlDialect::quoteIdentifier(table);
+    std::int64_t rows = 0;
+    SqlValue low, high;
+    firstRows(c.cached("SELECT (SELECT count(*)" + t + "), (SELECT min(" + qf + ")" + t + "), (SELECT max(" + qf + ")" + t + ")"),
+              {}, [&](Statement& s) {
+                  rows = s.columnInt64(0);
+                  low = s.column(1);
+                  high = s.column(2);
+                  return false;
+              });
+    if (rows == 0)
+        return start + 1;
+    const auto* lo = std::get_if<std::int64_t>(&low);
+    const auto* hi = std::get_if<std::int64_t>(&high);
+    if (!lo || !hi || *lo <= start)
+        return std::nullopt; // numbers at or below the start: the walk counts from it
+    if (*lo > start + 1)
+        return start + 1;
+    if (*hi - start == rows)
+        return *hi + 1;
+    return std::nullopt;
+}
+
 SqliteConnection& sqliteOf(Database& db) { return *dynamic_cast<SqliteDatabase&>(db).connection(); }
 
 } // namespace
@@ -138,18 +190,29 @@ std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std:
         return serverRead(db, from, field, start);
     }
     SqliteConnection& c = sqliteOf(db);
-    const SqlText base = selectField(from, field);
+    const std::string key = db.Name() + '\n' + db.Connect() + '\n' + from + '\n' + field + '\n' + std::to_string(start);
+    if (!known_ || key != key_ || baseKey_ != key) {
+        // Translated once per source and field, not on every add.
+        base_ = selectField(from, field);
+        baseKey_ = key;
+        rowidTable_ = rowidTable(c, from, field);
+    }
+    const SqlText& base = base_;
     const std::string qf = SqlDialect::quoteIdentifier(field);
-    if (holdsText(c, base, qf)) {
+    if (rowidTable_.empty() && holdsText(c, base, qf)) {
         forget();
         return fullRead(db, from, field, start);
     }
-    const std::string key = db.Name() + '\n' + db.Connect() + '\n' + from + '\n' + field + '\n' + std::to_string(start);
     const std::uint64_t removals = SqliteConnection::removals();
-    if (!known_ || key != key_ || removals != removals_)
-        low_ = start + 1;
+    const bool remembered = known_ && key == key_ && removals == removals_;
     known_ = false; // until this search is done
-    const std::int64_t found = walkNumbers(c, base, qf, low_);
+    std::optional<std::int64_t> quick;
+    if (!remembered) {
+        low_ = start + 1;
+        if (!rowidTable_.empty())
+            quick = withoutGaps(c, rowidTable_, qf, start);
+    }
+    const std::int64_t found = quick ? *quick : walkNumbers(c, base, qf, low_);
     key_ = key;
     low_ = found;
     removals_ = removals;

@@ -11,7 +11,10 @@
 // The memory is dropped whenever this process removed rows or changed stored values (see
 // SqliteConnection::removals) and by forget(); numbers another program frees are seen after
 // forget(), which a caller runs when it reopens its records. A field holding texts is read in
-// full on every call (texts do not sort as numbers).
+// full on every call (texts do not sort as numbers). A table's INTEGER PRIMARY KEY numbered
+// without gaps is answered without a walk: its row count against its highest number.
+#include "quorvex/engine/SqlDialect.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,6 +39,9 @@ private:
     std::string key_;            // database, from, field and start of the remembered answer
     std::int64_t low_ = 0;       // every whole number above the start and below low_ was taken
     std::uint64_t removals_ = 0; // SqliteConnection::removals() when it was found
+    std::string rowidTable_;     // the table when the field is its rowid (checked with key_)
+    std::string baseKey_;        // the key base_ and rowidTable_ were found for
+    SqlText base_;               // "SELECT field FROM from", translated
 };
 
 } // namespace qvkm

@@ -126,6 +126,12 @@ public:
     int addRepositionListener(std::function<void()> listener);
     void removeRepositionListener(int token);
 
+    // A hint: the caller is about to read `rows` records in order from the current one (a
+    // window being filled), so a backend that reads rows in pages reads exactly those, in one
+    // go, instead of its own page size. Moving elsewhere first drops the hint; ignoring it is
+    // always correct.
+    virtual void readAhead(long rows) { (void)rows; }
+
     // Engine internals (Field).
     virtual Variant fieldValue(int index) = 0;
     // The value in the storage form a criterion compares with (SqlValue).

@@ -199,6 +199,7 @@ bool SqliteRecordset::readRow(std::int64_t key, SqlRow& row)
 {
     rowStmt_->bindAll({key});
     const bool found = rowStmt_->step();
+    ++rowsRead_;
     if (found) {
         row.resize(source_.columns.size());
         for (std::size_t i = 0; i < row.size(); ++i)
@@ -215,8 +216,14 @@ const SqlRow* SqliteRecordset::currentRow()
     if (keys.isHole(static_cast<std::size_t>(pos_)))
         return nullptr;
     if (pageStart_ < 0 || pos_ < pageStart_ || pos_ >= pageStart_ + static_cast<long>(page_.size())) {
-        // One statement reads the rows of the next pageSize keys.
-        const std::size_t n = pos_ == lastRead_ + 1 ? std::min(pageSize, keys.size() - static_cast<std::size_t>(pos_)) : 1;
+        // One statement reads the rows of the next pageSize keys, or of the rows announced by
+        // readAhead (a window of 25 reads 25 rows, not a first row and then a page of 40).
+        const std::size_t left = keys.size() - static_cast<std::size_t>(pos_);
+        std::size_t n = pos_ == lastRead_ + 1 ? std::min(pageSize, left) : 1;
+        if (pos_ >= readAheadFrom_ && pos_ < readAheadEnd_ && (pos_ == readAheadFrom_ || pos_ == lastRead_ + 1))
+            n = std::min({pageSize, left, static_cast<std::size_t>(readAheadEnd_ - pos_)});
+        else
+            readAheadFrom_ = readAheadEnd_ = -1;
         if (n == 1) {
             page_.assign(1, SqlRow{});
             pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
@@ -236,6 +243,7 @@ const SqlRow* SqliteRecordset::currentRow()
             rows.emplace(pageStmt_->columnInt64(0), std::move(row));
         }
         pageStmt_->reset();
+        rowsRead_ += n;
         page_.assign(n, SqlRow{});
         pageFound_.assign(n, false);
         for (std::size_t i = 0; i < n; ++i) {
@@ -510,6 +518,17 @@ bool SqliteRecordset::AnyMarked()
 }
 
 std::size_t SqliteRecordset::keysetBytes() const { return source_.keys->memoryBytes(); }
+
+void SqliteRecordset::readAhead(long rows)
+{
+    if (!hasCurrent() || rows <= 1) {
+        readAheadFrom_ = readAheadEnd_ = -1;
+        return;
+    }
+    readAheadFrom_ = pos_;
+    readAheadEnd_ = pos_ + rows;
+    dropPage(); // the rows are read now, not taken from an earlier page
+}
 
 // ---- finding ----
 

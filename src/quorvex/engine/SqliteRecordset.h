@@ -54,6 +54,10 @@ public:
     SqlValue storedFieldValue(int index) override;
     void setFieldValue(int index, const Variant& v) override;
     std::size_t keysetBytes() const override;
+    void readAhead(long rows) override;
+    // Rows read from the database so far (every page and point read): what a caller's step
+    // costs in reads, for tests and the benchmarks.
+    std::size_t rowsRead() const { return rowsRead_; }
 
 private:
     SqliteRecordset(std::shared_ptr<SqliteConnection> c, RecordSource source, int type);
@@ -84,6 +88,9 @@ private:
     static constexpr std::size_t pageSize = 40;
     std::vector<SqlRow> page_;
     std::vector<bool> pageFound_;
+    long readAheadFrom_ = -1; // readAhead: the positions [from, end) are read as pages of their own
+    long readAheadEnd_ = -1;
+    std::size_t rowsRead_ = 0;
 
     long editPos_ = -1;
     SqlRow original_;

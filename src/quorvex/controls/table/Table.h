@@ -293,10 +293,12 @@ private:
     void SetScrollPosition(std::int32_t p);
     void MoveAndScroll(std::int32_t p);
     std::string BuildRow();
-    void FillWindow(std::int32_t first, std::int32_t last);
-    void ShowPosition(std::int32_t& p);
+    bool FillWindow(std::int32_t first, std::int32_t last);
+    // currentReadNow: the current record was read afresh a moment ago in this same step.
+    void ShowPosition(std::int32_t& p, bool currentReadNow = false);
     bool moveWindow(std::int32_t start);
     bool readCurrentAfresh(qvkm::Recordset& rs);
+    bool readsAfresh(qvkm::Recordset& rs);
     void SetupScroll();
     // After a move: the current record shown as stored (read again unless currentJustRead),
     // the columns, the bar and the event TableReposition.

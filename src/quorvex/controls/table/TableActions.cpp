@@ -267,9 +267,10 @@ void Table::actionSave()
     try {
         if (stateOf(mode_) == StateEdit) {
             saveEdit(rs);
-            showCurrentAsStored();
+            showCurrentAsStored(); // its row too, when the selection is on it
             const int row = list_.ListIndex();
-            if (row >= 0)
+            if (row >= 0 && (windowStart_ + row != currentPosition_ || row >= list_.ListCount() || rs.Bof() || rs.Eof() ||
+                             rs.EditMode() != dbEditNone))
                 list_.setList(row, BuildRow());
             RefreshColumns();
         } else {

@@ -180,8 +180,10 @@ bool Table::MarkRecord(int p)
         return false;
     }
     deletedCount_ += delta;
+    // The row on the current record was rebuilt as stored just above; only another is built here.
     const int row = list_.ListIndex();
-    if (row >= 0)
+    if (row >= 0 && (windowStart_ + row != currentPosition_ || row >= list_.ListCount() || rs.Bof() || rs.Eof() ||
+                     rs.EditMode() != dbEditNone))
         list_.setList(row, BuildRow());
     return true;
 }

@@ -225,35 +225,45 @@ void Table::showCurrentAsStored(bool justRead)
     }
 }
 
-void Table::FillWindow(std::int32_t first, std::int32_t last)
+// Reads the rows [first, last] afresh into the list. True when the current record is among
+// them (read now, in this same step: the caller need not read it again).
+bool Table::FillWindow(std::int32_t first, std::int32_t last)
 {
     list_.Clear();
     auto& rs = data_.requireRecordset();
     if (rs.RecordCount() == 0)
-        return;
+        return false;
     const Variant bookmark = rs.Bookmark();
     const std::int32_t position = currentPosition_;
+    bool currentRead = false;
     MoveTo(first);
+    rs.readAhead(last - first + 1); // the rows shown are read in one go, and no more
     {
         FlagScope quiet(trackReposition_, false);
+        // No move past the last row: it would drop the page the rows were read in.
         for (std::int32_t p = first; p <= last && !rs.Eof(); ++p) {
             list_.AddItem(BuildRow());
-            rs.MoveNext();
+            currentRead = currentRead || p == position;
+            if (p < last)
+                rs.MoveNext();
         }
         rs.setBookmark(bookmark);
         currentPosition_ = position;
     }
     CheckIntegrity();
+    return currentRead;
 }
 
-void Table::ShowPosition(std::int32_t& p)
+void Table::ShowPosition(std::int32_t& p, bool currentReadNow)
 {
     {
         FlagScope quiet(clickTracking_, false);
         const std::int32_t count = static_cast<std::int32_t>(recordCount());
-        if (p > count - 1)
+        bool currentJustRead = currentReadNow;
+        if (p > count - 1) {
             p = count - 1;
-        bool currentJustRead = false;
+            currentJustRead = false;
+        }
         if (p >= windowStart_ + windowSize_) {
             currentJustRead = moveWindow(p - windowSize_ + 1);
             list_.setListIndex(windowSize_ - 1);
@@ -283,8 +293,7 @@ bool Table::moveWindow(std::int32_t start)
     if (shift == 0 || start < 0 || shown != windowSize_ || std::abs(shift) >= shown ||
         start + windowSize_ > rs.RecordCount()) {
         windowStart_ = start;
-        FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
-        return false;
+        return FillWindow(windowStart_, windowStart_ + windowSize_ - 1) && readsAfresh(rs);
     }
     const std::int32_t n = std::abs(shift);
     const std::int32_t firstNew = shift > 0 ? windowStart_ + shown : start;
@@ -339,10 +348,16 @@ bool Table::moveWindow(std::int32_t start)
 // or editing): true when it did.
 bool Table::readCurrentAfresh(qvkm::Recordset& rs)
 {
-    if (QVCurrentState() == StateAdd || rs.Bof() || rs.Eof() || rs.EditMode() != dbEditNone)
+    if (!readsAfresh(rs))
         return false;
     rs.Resync();
     return true;
+}
+
+// Whether a move reads the current record as stored now (not while adding or editing).
+bool Table::readsAfresh(qvkm::Recordset& rs)
+{
+    return QVCurrentState() != StateAdd && !rs.Bof() && !rs.Eof() && rs.EditMode() == dbEditNone;
 }
 
 void Table::SetupScroll()
@@ -360,9 +375,10 @@ void Table::SetupScroll()
             windowStart_ = static_cast<std::int32_t>(count - windowSize_);
         if (windowStart_ < 0)
             windowStart_ = 0;
+        bool currentRead = false;
         if (windowStart_ <= currentPosition_ && currentPosition_ <= windowStart_ + windowSize_ - 1)
-            FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
-        ShowPosition(currentPosition_);
+            currentRead = FillWindow(windowStart_, windowStart_ + windowSize_ - 1);
+        ShowPosition(currentPosition_, currentRead && readsAfresh(data_.requireRecordset()));
     }
     SetScrollPosition(currentPosition_);
 }
