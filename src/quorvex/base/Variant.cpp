@@ -143,7 +143,7 @@ Currency Currency::fromDouble(double v)
     return Currency{static_cast<std::int64_t>(scaled)};
 }
 
-namespace {
+namespace calendar {
 
 // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
@@ -169,6 +169,13 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d)
     m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     y = static_cast<int>(yy + (m <= 2));
 }
+
+} // namespace calendar
+
+namespace {
+
+using calendar::civilFromDays;
+using calendar::daysFromCivil;
 
 const std::int64_t kEpoch = daysFromCivil(1899, 12, 30);
 

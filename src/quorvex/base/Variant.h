@@ -43,6 +43,13 @@ struct DateParts {
     int millisecond = 0; // kept when a stored time carries fractions of a second
 };
 
+// The proleptic Gregorian calendar as a plain day count from 1970-01-01, both ways; any year
+// (negative ones included), no range check.
+namespace calendar {
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d);
+void civilFromDays(std::int64_t z, int& y, int& m, int& d);
+} // namespace calendar
+
 // A point in time as a day count from 1899-12-30; the fraction is the time of day. Before that
 // day the time of day is counted forwards from the (negative) day, as the desktop engine does.
 struct Date {

@@ -586,6 +586,20 @@ void appendParams(const std::vector<SqlValue>& from, std::vector<Variant>& param
 
 } // namespace
 
+// SELECT columns of the rows the criterion and the keyset's own WHERE both take; their
+// parameters are appended to params in the statement's order.
+std::string TableKeyset::matchingSelect(const std::string& columns, const SqlText& criterion,
+                                        std::vector<Variant>& params, std::vector<bool>& binary) const
+{
+    std::string sql = fmt::format("SELECT {} FROM {} WHERE ({})", columns, from_, criterion.sql);
+    appendParams(criterion.params, params, binary);
+    if (!where_.empty()) {
+        sql += " AND (" + where_.sql + ")";
+        appendParams(where_.params, params, binary);
+    }
+    return sql;
+}
+
 std::optional<std::size_t> TableKeyset::nearest(const SqlText& criterion, std::optional<std::size_t> from,
                                                 bool forward)
 {
@@ -604,14 +618,9 @@ std::optional<std::size_t> TableKeyset::nearestByKey(const SqlText& criterion, s
 {
     constexpr std::size_t batch = 64;
     const std::string key = q(keyNames_.at(0));
-    std::string base = fmt::format("SELECT {} FROM {} WHERE ({})", key, from_, criterion.sql);
     std::vector<Variant> params;
     std::vector<bool> binary;
-    appendParams(criterion.params, params, binary);
-    if (!where_.empty()) {
-        base += " AND (" + where_.sql + ")";
-        appendParams(where_.params, params, binary);
-    }
+    std::string base = matchingSelect(key, criterion, params, binary);
     std::optional<std::int64_t> bound;
     if (from)
         bound = intKeys_[*from];
@@ -659,14 +668,9 @@ std::optional<std::size_t> TableKeyset::nearestInRuns(const SqlText& criterion, 
     std::string keyList;
     for (const auto& name : keyNames_)
         keyList += (keyList.empty() ? "" : ", ") + q(name);
-    std::string base = fmt::format("SELECT {} FROM {} WHERE ({})", keyList, from_, criterion.sql);
     std::vector<Variant> params;
     std::vector<bool> binary;
-    appendParams(criterion.params, params, binary);
-    if (!where_.empty()) {
-        base += " AND (" + where_.sql + ")";
-        appendParams(where_.params, params, binary);
-    }
+    std::string base = matchingSelect(keyList, criterion, params, binary);
     const auto inRange = [&] { return forward ? next < n : next >= 0; };
     std::size_t run = firstRun, walked = 0;
     auto st = conn_->statement();

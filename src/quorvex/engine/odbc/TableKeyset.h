@@ -134,6 +134,8 @@ private:
     std::unordered_map<std::int64_t, std::size_t> intPositions_;
     std::unordered_map<std::string, std::size_t> positions_;
     std::optional<std::size_t> positionOf(const std::vector<Variant>& key);
+    std::string matchingSelect(const std::string& columns, const SqlText& criterion, std::vector<Variant>& params,
+                               std::vector<bool>& binary) const;
     std::optional<std::size_t> nearestByKey(const SqlText& criterion, std::optional<std::size_t> from, bool forward);
     std::optional<std::size_t> nearestInRuns(const SqlText& criterion, std::optional<std::size_t> from, bool forward);
 };
