@@ -15,8 +15,10 @@
 #include "quorvex/qt/QtConvert.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -300,6 +302,39 @@ TEST_F(QtFormTest, ClosingTheWindowUnloadsTheForm)
 {
     window->close();
     EXPECT_TRUE(form->unloaded());
+}
+
+TEST_F(QtFormTest, TheCloseBoxKeepsTheFormWhileAnEditIsUnsaved)
+{
+    auto& bar = control<ControlBar>("Bar1");
+    auto& name = control<ColumnEdit>("ColName");
+    const std::string db = dir.file("items.db");
+    const std::string before = queryText(db, "SELECT group_concat(Name, '/') FROM Items");
+    QTest::mouseClick(qtOf(bar.EditBtn(ControlBar::BtnEdit)), Qt::LeftButton);
+    auto* text = qtOf(name.FieldText());
+    QTest::mouseClick(text, Qt::LeftButton);
+    for (const QChar c : QString::fromUtf8("ß東")) { // as a keyboard layout delivers them
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(text, &down);
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(text, &up);
+    }
+
+    // The close box asks the person to save or cancel first, and the form stays as it was.
+    host.clearMessageBoxes();
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(form->unloaded());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(host.messageBoxes()[0].text, "Save or cancel the changes before closing the form.");
+    EXPECT_NE(name.FieldText().Text().find("ß東"), std::string::npos);
+    EXPECT_EQ(queryText(db, "SELECT group_concat(Name, '/') FROM Items"), before);
+
+    // Once the change is saved the close box closes the form.
+    QTest::mouseClick(qtOf(bar.EditBtn(ControlBar::BtnSave)), Qt::LeftButton);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(form->unloaded());
+    EXPECT_NE(queryText(db, "SELECT group_concat(Name, '/') FROM Items").find("ß東"), std::string::npos);
 }
 
 } // namespace

@@ -59,6 +59,11 @@ public:
         return false;
     }
 
+    // True while the control holds what a person typed and has not saved, which unloading the
+    // form now would throw away. A window's close box asks before it unloads the form; the
+    // form's own ways of closing (its command bar) have rules of their own.
+    virtual bool holdsUnsavedWork() const { return false; }
+
     // The kind's persisted properties (PropertySchema.h); nullptr for a kind without any.
     virtual const PropertySchema* propertySchema() const { return nullptr; }
 

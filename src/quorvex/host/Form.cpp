@@ -128,6 +128,14 @@ void Form::unload()
         item(i).object().Terminate();
 }
 
+bool Form::holdsUnsavedWork() const
+{
+    for (const auto& e : extenders_)
+        if (e->object().holdsUnsavedWork())
+            return true;
+    return false;
+}
+
 std::vector<PropertyBag> Form::saveProperties()
 {
     std::vector<PropertyBag> bags;

@@ -83,6 +83,8 @@ public:
     // Unloads the form: Terminate of every control; the form is gone for its user.
     void unload();
     bool unloaded() const { return unloaded_; }
+    // Whether any control holds unsaved typing (Control::holdsUnsavedWork).
+    bool holdsUnsavedWork() const;
 
     // Saves every control: WriteProperties into a fresh bag per control, in container order.
     std::vector<PropertyBag> saveProperties();

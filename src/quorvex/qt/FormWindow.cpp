@@ -1,6 +1,7 @@
 #include "quorvex/qt/FormWindow.h"
 
 #include "quorvex/host/Form.h"
+#include "quorvex/host/Host.h"
 #include "quorvex/qt/FormView.h"
 #include "quorvex/qt/QtConvert.h"
 
@@ -23,6 +24,19 @@ FormWindow::FormWindow(Form& form, QWidget* parent) : QWidget(parent), form_(for
 
 void FormWindow::closeEvent(QCloseEvent* e)
 {
+    // The command bar's Close is disabled while a record has unsaved changes; the close box
+    // must not throw that typing away either.
+    if (!form_.unloaded() && form_.holdsUnsavedWork()) {
+        e->ignore();
+        view_->run([this] {
+            MessageBoxRequest box;
+            box.text = "Save or cancel the changes before closing the form.";
+            box.style = mb::Exclamation;
+            box.title = form_.Caption();
+            Host::current().messageBox(box);
+        });
+        return;
+    }
     if (!form_.unloaded())
         view_->run([this] { form_.unload(); });
     e->accept();

@@ -226,6 +226,11 @@ public:
     std::int16_t QVCurrentState() const override { return stateOf(mode_); }
     // The state in full (see TableMode).
     TableMode Mode() const { return mode_; }
+    // A record being added or edited with a change not yet saved.
+    bool holdsUnsavedWork() const override
+    {
+        return mode_ == TableMode::AddChanged || mode_ == TableMode::EditChanged;
+    }
     // Whether the guard of a move holds now.
     bool guardHolds(TableGuard guard);
     // The window invariant (the current record inside the window, the window inside the record
