@@ -25,6 +25,17 @@ SqlText pg(std::string_view s, const NameResolver& r = {})
     return SqlDialect::translate(s, SqlTarget::PostgreSql, r).text;
 }
 
+// Translates a desktop statement for the server and runs it there; the statement is returned
+// for its rows.
+auto runOnServer(odbc::Connection& c, const std::string& desktop, const NameResolver& r = {})
+{
+    const SqlText s = pg(desktop, r);
+    auto st = c.statement();
+    st->prepare(s.sql);
+    st->execute(s.params);
+    return st;
+}
+
 std::vector<SqlValue> texts(std::initializer_list<const char*> l)
 {
     std::vector<SqlValue> out;
@@ -383,13 +394,7 @@ TEST(PostgresFunctions, GiveTheSameValuesOnTheServerAsOnTheDesktop)
     auto c = qvtest::connectPg();
     qvtest::DropTables drop(c);
     const std::string table = drop.add(qvtest::uniqueName("Fn_Items"));
-    auto run = [&](const std::string& desktop, const NameResolver& r = {}) {
-        const SqlText s = pg(desktop, r);
-        auto st = c->statement();
-        st->prepare(s.sql);
-        st->execute(s.params);
-        return st;
-    };
+    auto run = [&](const std::string& desktop, const NameResolver& r = {}) { return runOnServer(*c, desktop, r); };
     run("CREATE TABLE [" + table + "] ([ID] LONG PRIMARY KEY, [T] VARCHAR(20), [S] VARCHAR(20), [N] FLOAT, [D] DATETIME)");
     run("INSERT INTO [" + table + "] VALUES (1, 'Größe', '  né  ', -2.5, #1/31/2024 13:45:30#)");
     run("INSERT INTO [" + table + "] (ID) VALUES (2)");
@@ -504,13 +509,7 @@ TEST(PostgresNames, WrittenInAnotherCaseFindTheStoredTableAndFields)
     auto c = qvtest::connectPg();
     qvtest::DropTables drop(c);
     const std::string table = drop.add(qvtest::uniqueName("Case_Orders"));
-    auto run = [&](const std::string& desktop, const NameResolver& r = {}) {
-        const SqlText s = pg(desktop, r);
-        auto st = c->statement();
-        st->prepare(s.sql);
-        st->execute(s.params);
-        return st;
-    };
+    auto run = [&](const std::string& desktop, const NameResolver& r = {}) { return runOnServer(*c, desktop, r); };
     run("CREATE TABLE [" + table + "] ([OrderID] LONG PRIMARY KEY, [CustName] VARCHAR(20))");
     run("INSERT INTO [" + table + "] VALUES (1, 'Zoë')");
     // What the catalog would answer: this table and its two fields, whatever the case.
