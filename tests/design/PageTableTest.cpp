@@ -725,6 +725,10 @@ TEST_F(PageTableTest, OffersTheDataSourcesAndAChosenOneBecomesTheConnection)
             check("disabled", p.txtConnect.Enabled() ? "yes" : "no", "no");
             check("label", p.connection(), "Access");
             std::fputs(report.c_str(), stderr);
+            // exit() runs no destructor of the test's objects: the child's scratch folder goes
+            // here, or it stays behind in the temporary folder after every run.
+            std::error_code ec;
+            std::filesystem::remove_all(dir.dir(), ec);
             std::exit(report.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
