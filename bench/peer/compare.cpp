@@ -648,7 +648,7 @@ void peerRest(const std::string& file, long rows)
         p.view.setModel(nullptr);
         delete m;
     }
-    {
+    if (wanted("adds_autoid")) {
         Peer p(file, "peer2");
         auto* m = new QSqlTableModel(nullptr, p.db);
         m->setTable("Big");
@@ -672,7 +672,7 @@ void peerRest(const std::string& file, long rows)
         p.view.setModel(nullptr);
         delete m;
     }
-    {
+    if (wanted("picks_open") || wanted("picks_pagedown")) {
         const auto t0 = Clock::now();
         Peer p(file, "peer3");
         auto* m = new QSqlTableModel(nullptr, p.db);
@@ -695,12 +695,13 @@ void peerRest(const std::string& file, long rows)
                          [&](const QModelIndex& i) { mapper.setCurrentIndex(i.row()); });
         mapper.toFirst();
         endStep();
-        report("picks_open", msSince(t0));
+        if (wanted("picks_open"))
+            report("picks_open", msSince(t0));
         timed("picks_pagedown", [&] { peerPages(p, 1000, Qt::Key_PageDown); });
         p.view.setModel(nullptr);
         delete m;
     }
-    {
+    if (wanted("coded_pagedown")) {
         Peer p(file, "peer4");
         auto* m = new QSqlRelationalTableModel(nullptr, p.db);
         m->setTable("Big");

@@ -149,6 +149,10 @@ ComboBoxView::ComboBoxView(ComboBox& model, ViewSurface& surface, QWidget* paren
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setStyle(dropDownStyle());
     combo_->setMaxVisibleItems(ComboBox::ListRows);
+    // The font before the entries: Qt lays out every entry of the (hidden) list again on each
+    // change of the box's font, which over a long directory list costs more than the rest of
+    // the box's set-up.
+    combo_->setFont(QtConvert::font(*model.Font()));
     entries_ = new Entries(model.items(), combo_);
     combo_->setModel(entries_);
     // Every entry is one line of the same font: the opened list lays out a long list at once.
