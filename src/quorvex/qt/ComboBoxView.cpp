@@ -212,12 +212,14 @@ void ComboBoxView::popupHidden()
     });
 }
 
-void ComboBoxView::pushItems()
+bool ComboBoxView::pushItems()
 {
-    if (entries_->update() || measuredFont_ != combo_->font())
+    const bool changed = entries_->update();
+    if (changed || measuredFont_ != combo_->font())
         measured_ = false;
     if (static_cast<ModelComboBox*>(combo_)->listShown())
         measure(); // entries changed under the opened list
+    return changed;
 }
 
 // The longest entry is measured only when it is needed (a list-style box is as wide as it, an
@@ -326,17 +328,23 @@ void ComboBoxView::pushKind()
     // The box's own colours while it takes input; a disabled box keeps the style's greyed look.
     setColour(combo_, QPalette::Base, box_.BackColor(), false);
     setColour(combo_, QPalette::Text, box_.ForeColor(), false);
-    pushItems();
+    auto* mc = static_cast<ModelComboBox*>(combo_);
+    const bool opening = box_.DroppedDown() && !mc->listShown() && combo_->isVisible();
+    const bool entriesChanged = pushItems();
     if (combo_->currentIndex() != box_.ListIndex())
         combo_->setCurrentIndex(box_.ListIndex());
-    // The opened list marks the model's choice, which the keys move.
-    if (box_.ListIndex() >= 0 && combo_->view()->currentIndex().row() != box_.ListIndex())
+    // The opened list marks the model's choice, which the keys move; only when that choice
+    // (or the list) changed: in between, the mark is the entry under the pointer, and a push
+    // for something else (the caret, say) must not take it away or scroll the list back under
+    // a person's click.
+    if (box_.ListIndex() >= 0 && (entriesChanged || opening || box_.ListIndex() != markedRow_) &&
+        combo_->view()->currentIndex().row() != box_.ListIndex())
         combo_->view()->setCurrentIndex(combo_->model()->index(box_.ListIndex(), combo_->modelColumn()));
+    markedRow_ = box_.ListIndex();
     pushText();
     fitWidth();
     stackForFocus();
-    auto* mc = static_cast<ModelComboBox*>(combo_);
-    if (box_.DroppedDown() && !mc->listShown() && combo_->isVisible()) {
+    if (opening) {
         measure();
         mc->openList();
     }
