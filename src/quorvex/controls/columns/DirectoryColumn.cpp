@@ -241,9 +241,9 @@ void DirectoryColumn::afterBind()
     try {
         combo_.Clear();
         ListOrderRows sorted(*rows);
-        closed = true;
         rows->close();
         db->Close();
+        closed = true; // the connection is free before the list is filled
         fillList(sorted);
     } catch (const Error& e) {
         if (!closed) {
