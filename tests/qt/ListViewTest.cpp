@@ -150,20 +150,32 @@ TEST_F(ListViewTest, AnOpenedPickListShowsEntriesTheFormsCodeAddsAndPicksThemBey
     ASSERT_TRUE(box.DroppedDown());
     ASSERT_TRUE(combo->view()->isVisible());
 
-    const std::string widest = "\xC5\xBB\xC3\xB3\xC5\x82ty jak s\xC5\x82o\xC5\x84""ce w po\xC5\x82udnie"; // Zolty ... in Polish
+    // Latin beyond ASCII, combining marks, and a script drawn from another font: the list is
+    // as wide as the widest of them, whichever way its width is found.
+    const std::string polish = "\xC5\xBB\xC3\xB3\xC5\x82ty jak s\xC5\x82o\xC5\x84" "ce w po\xC5\x82udnie";
+    std::string combining;
+    for (int i = 0; i < 12; ++i)
+        combining += "e\xCC\x81";
+    const std::string chinese = "\xE6\xBC\xA2\xE5\xAD\x97\xE7\x9A\x84\xE9\xA1\x8F\xE8\x89\xB2"; // sorts last
     box.AddItem("\xC3\x89meraude");
     for (int i = 0; i < 200; ++i)
         box.AddItem("Shade " + std::to_string(1000 + i));
-    box.AddItem(widest);
+    box.AddItem(polish);
+    box.AddItem(combining);
+    box.AddItem(chinese);
     settle();
     ASSERT_TRUE(combo->view()->isVisible()) << "the list closed when entries were added";
     ASSERT_EQ(combo->count(), box.ListCount());
     for (int i = 0; i < box.ListCount(); ++i)
         ASSERT_EQ(combo->itemText(i), QString::fromStdString(box.List(i))) << "entry " << i;
     const int last = box.ListCount() - 1;
-    ASSERT_EQ(box.List(last), widest) << "sorted after every ASCII entry";
-    EXPECT_GE(combo->view()->width(), QFontMetrics(combo->view()->font()).horizontalAdvance(QString::fromStdString(widest)))
-        << "the opened list is narrower than its widest entry";
+    ASSERT_EQ(box.List(last), chinese) << "sorted after every entry below it in UTF-8";
+    const QFontMetrics fm(combo->view()->font());
+    int widest = 0;
+    for (int i = 0; i < box.ListCount(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    EXPECT_GE(combo->view()->width(), widest) << "the opened list is narrower than its widest entry";
+    EXPECT_GE(widest, fm.horizontalAdvance(QString::fromStdString(polish)));
 
     // Keys in the opened list move the model's choice, and the list marks it.
     QTest::keyClick(combo->view(), Qt::Key_Down);
@@ -182,9 +194,9 @@ TEST_F(ListViewTest, AnOpenedPickListShowsEntriesTheFormsCodeAddsAndPicksThemBey
     settle();
     EXPECT_FALSE(box.DroppedDown());
     EXPECT_EQ(box.ListIndex(), last);
-    EXPECT_EQ(box.Text(), widest);
-    EXPECT_EQ(combo->lineEdit()->text(), QString::fromStdString(widest));
-    EXPECT_EQ(select.DataValue().toString(), widest);
+    EXPECT_EQ(box.Text(), chinese);
+    EXPECT_EQ(combo->lineEdit()->text(), QString::fromStdString(chinese));
+    EXPECT_EQ(select.DataValue().toString(), chinese);
 }
 
 TEST_F(ListViewTest, AListStyleComboIsAsWideAsItsLongestEntryWhereTheFormHasRoom)

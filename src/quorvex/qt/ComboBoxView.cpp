@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -20,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace qvkm::qt {
 
@@ -222,6 +226,41 @@ bool ComboBoxView::pushItems()
     return changed;
 }
 
+namespace {
+
+// A width no smaller than that of the text drawn in the font: for text of the simple scripts
+// (every code point below U+0300: Latin letters and punctuation, no combining marks, no
+// controls) the sum of its characters' advances, each measured once per font (kerning and
+// ligatures only take width away); any other text is measured whole. Shaping every entry of a
+// long list took most of the time its first drop-down took (0.4 s for 100,000 entries).
+int textWidthAtLeast(const std::string& utf8, const QFontMetrics& fm, const QFontMetricsF& fmf,
+                     QHash<char32_t, qreal>& advances)
+{
+    qreal sum = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = 0;
+        if (b < 0x80) {
+            cp = b;
+            i += 1;
+        } else if ((b & 0xE0) == 0xC0 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            cp = (char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+            i += 2;
+        } else {
+            cp = 0x300; // longer sequences are beyond U+07FF, or not UTF-8: measured whole
+        }
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp >= 0x300)
+            return fm.horizontalAdvance(QtConvert::text(utf8));
+        auto it = advances.constFind(cp);
+        if (it == advances.constEnd())
+            it = advances.insert(cp, fmf.horizontalAdvance(QChar(static_cast<char16_t>(cp))));
+        sum += it.value();
+    }
+    return static_cast<int>(std::ceil(sum)); // unrounded advances: the sum is never short
+}
+
+} // namespace
+
 // The longest entry is measured only when it is needed (a list-style box is as wide as it, an
 // opened list at least as wide), and again only after the entries or the font changed: an
 // editable box over a long directory list measures nothing until its list opens.
@@ -237,8 +276,10 @@ void ComboBoxView::measure()
     QAbstractItemView* v = combo_->view();
     const QFontMetrics fm(combo_->font());
     int widest = 0;
+    const QFontMetricsF fmf(combo_->font());
+    QHash<char32_t, qreal> advances;
     for (int i = 0; i < n; ++i)
-        widest = std::max(widest, fm.horizontalAdvance(QtConvert::text(items.text(i))));
+        widest = std::max(widest, textWidthAtLeast(items.text(i), fm, fmf, advances));
     const int extra = 2 * v->frameWidth() + 12 +
                       (n > ComboBox::ListRows ? v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v) : 0);
     v->setMinimumWidth(widest + extra);
