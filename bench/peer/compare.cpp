@@ -14,7 +14,8 @@
 //   QT_QPA_PLATFORM=offscreen QVKM_COMPARE_ONLY=down perf record -g bench_compare --worker window ...
 // QVKM_COMPARE_PAINTS=1 makes the window and Qt peer workers count paint events and print, per
 // timed operation, how many steps painted nothing (a check that every step paints what it
-// changed; the count's event filter sits in the timed path, so it is off by default).
+// changed; the count's event filter sits in the timed path, so it is off by default); =2 also
+// prints which widgets painted and how many pixels.
 #include "../Measure.h"
 #include "quorvex/controls/columns/ColumnAutoID.h"
 #include "quorvex/controls/columns/ColumnCode.h"
@@ -46,6 +47,7 @@
 #include <QSqlRelationalTableModel>
 #include <QSqlTableModel>
 #include <QTableView>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -126,31 +128,59 @@ public:
             qApp->installEventFilter(instance_);
         }
     }
-    void reset() { events_ = steps_ = idle_ = lastEvents_ = 0; }
+    void reset()
+    {
+        events_ = steps_ = idle_ = lastEvents_ = 0;
+        byWidget_.clear();
+    }
     void stepDone()
     {
         ++steps_;
-        if (events_ == lastEvents_)
+        if (events_ == lastEvents_) {
             ++idle_;
+            if (detail())
+                std::fprintf(stderr, "  step %ld painted nothing\n", steps_);
+        }
         lastEvents_ = events_;
     }
     void print(const std::string& op) const
     {
         std::fprintf(stderr, "paints %s: %ld paint events in %ld steps, %ld steps painted nothing\n", op.c_str(),
                      events_, steps_, idle_);
+        // QVKM_COMPARE_PAINTS=2: which widgets painted, and the pixels they painted.
+        for (const auto& [name, n] : byWidget_)
+            std::fprintf(stderr, "  %-40s %6ld paints %10ld pixels\n", name.c_str(), n.first, n.second);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             ++events_;
+            if (detail()) {
+                std::string name = o->metaObject()->className();
+                if (o->parent())
+                    name = std::string(o->parent()->metaObject()->className()) + "/" + name;
+                long pixels = 0;
+                for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                    pixels += long(r.width()) * r.height();
+                auto& n = byWidget_[name];
+                ++n.first;
+                n.second += pixels;
+            }
+        }
         return false;
+    }
+    static bool detail()
+    {
+        const char* on = std::getenv("QVKM_COMPARE_PAINTS");
+        return on && std::string(on) == "2";
     }
 
 private:
     static inline PaintCounter* instance_ = nullptr;
     long events_ = 0, steps_ = 0, idle_ = 0, lastEvents_ = 0;
+    std::map<std::string, std::pair<long, long>> byWidget_;
 };
 
 // Ends a step in a window (both the Quorvex window and the Qt peer): Qt's posted events run,
@@ -648,7 +678,7 @@ void peerRest(const std::string& file, long rows)
         p.view.setModel(nullptr);
         delete m;
     }
-    {
+    if (wanted("adds_autoid")) {
         Peer p(file, "peer2");
         auto* m = new QSqlTableModel(nullptr, p.db);
         m->setTable("Big");
@@ -672,7 +702,7 @@ void peerRest(const std::string& file, long rows)
         p.view.setModel(nullptr);
         delete m;
     }
-    {
+    if (wanted("picks_open") || wanted("picks_pagedown")) {
         const auto t0 = Clock::now();
         Peer p(file, "peer3");
         auto* m = new QSqlTableModel(nullptr, p.db);
@@ -695,12 +725,13 @@ void peerRest(const std::string& file, long rows)
                          [&](const QModelIndex& i) { mapper.setCurrentIndex(i.row()); });
         mapper.toFirst();
         endStep();
-        report("picks_open", msSince(t0));
+        if (wanted("picks_open"))
+            report("picks_open", msSince(t0));
         timed("picks_pagedown", [&] { peerPages(p, 1000, Qt::Key_PageDown); });
         p.view.setModel(nullptr);
         delete m;
     }
-    {
+    if (wanted("coded_pagedown")) {
         Peer p(file, "peer4");
         auto* m = new QSqlRelationalTableModel(nullptr, p.db);
         m->setTable("Big");

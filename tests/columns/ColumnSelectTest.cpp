@@ -63,6 +63,23 @@ TEST_F(Select, ListsEachDistinctNonNullValueOnceInSortedOrder)
     EXPECT_EQ(std::count(e.begin(), e.end(), "Rock"), 1);
 }
 
+// The rows come from the database in no particular order and are put in the list's own
+// order: ASCII letters folded, then the bytes, so that text beyond ASCII follows it, and case
+// variants and numbers keep their places.
+TEST_F(Select, DirectoryRowsStoredInAnyOrderAreListedInTheListsOwnOrder)
+{
+    sql("CREATE TABLE Shades (Name VARCHAR(40));"
+        "INSERT INTO Shades VALUES ('Zulu'), ('\xC3\xA9" "clair'), ('apple'), (42), ('zebra'), ('\xC3\x89mile'),"
+        " ('Apple'), (NULL), ('\xC3\x84pfel'), ('banana'), ('zebra'), ('B\xC3\xA9" "b\xC3\xA9');");
+    open("Shades", "Name");
+    ASSERT_TRUE(host.messageBoxes().empty()) << boxes();
+    EXPECT_EQ(entries(), (std::vector<std::string>{"42", "Apple", "apple", "banana", "B\xC3\xA9" "b\xC3\xA9", "zebra",
+                                                   "Zulu", "\xC3\x84pfel", "\xC3\x89mile", "\xC3\xA9" "clair"}));
+    // An entry the form's code adds afterwards joins the same order.
+    combo().AddItem("Banana split");
+    EXPECT_EQ(combo().List(4), "Banana split");
+}
+
 TEST_F(Select, DirectoryRowsMarkedDeletedAreNotListedButAStoredQueryIsListedWhole)
 {
     sql("ALTER TABLE Genre ADD COLUMN Del VARCHAR(1); UPDATE Genre SET Del = '*' WHERE Name IN ('Rock', 'Jazz');"

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QSignalSpy>
@@ -130,6 +131,72 @@ TEST_F(ListViewTest, AComboShowsItsEntriesAgainOnlyWhenTheyChange)
     box.Clear();
     settle();
     EXPECT_EQ(combo->count(), 0);
+}
+
+// The pick list's entries reach Qt through a model over the list, laid out by Qt only when it
+// must: entries the form's code adds while the list is dropped down must still be shown, laid
+// out (a click on the last one picks it), marked by the keys, as wide as the widest, and text
+// beyond ASCII must come through as typed.
+TEST_F(ListViewTest, AnOpenedPickListShowsEntriesTheFormsCodeAddsAndPicksThemBeyondAscii)
+{
+    auto& bar = control<ControlBar>("Bar1");
+    QTest::mouseClick(qtOf(bar.EditBtn(ControlBar::BtnEdit)), Qt::LeftButton);
+    auto& select = control<ColumnSelect>("ColColour");
+    ComboBox& box = select.SelectCombo();
+    auto* combo = qtAs<QComboBox>(box);
+    EXPECT_EQ(combo->font(), qt::QtConvert::font(*box.Font()));
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton); // the list opens as the box takes the focus
+    settle();
+    ASSERT_TRUE(box.DroppedDown());
+    ASSERT_TRUE(combo->view()->isVisible());
+
+    // Latin beyond ASCII, combining marks, and a script drawn from another font: the list is
+    // as wide as the widest of them, whichever way its width is found.
+    const std::string polish = "\xC5\xBB\xC3\xB3\xC5\x82ty jak s\xC5\x82o\xC5\x84" "ce w po\xC5\x82udnie";
+    std::string combining;
+    for (int i = 0; i < 12; ++i)
+        combining += "e\xCC\x81";
+    const std::string chinese = "\xE6\xBC\xA2\xE5\xAD\x97\xE7\x9A\x84\xE9\xA1\x8F\xE8\x89\xB2"; // sorts last
+    box.AddItem("\xC3\x89meraude");
+    for (int i = 0; i < 200; ++i)
+        box.AddItem("Shade " + std::to_string(1000 + i));
+    box.AddItem(polish);
+    box.AddItem(combining);
+    box.AddItem(chinese);
+    settle();
+    ASSERT_TRUE(combo->view()->isVisible()) << "the list closed when entries were added";
+    ASSERT_EQ(combo->count(), box.ListCount());
+    for (int i = 0; i < box.ListCount(); ++i)
+        ASSERT_EQ(combo->itemText(i), QString::fromStdString(box.List(i))) << "entry " << i;
+    const int last = box.ListCount() - 1;
+    ASSERT_EQ(box.List(last), chinese) << "sorted after every entry below it in UTF-8";
+    const QFontMetrics fm(combo->view()->font());
+    int widest = 0;
+    for (int i = 0; i < box.ListCount(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    EXPECT_GE(combo->view()->width(), widest) << "the opened list is narrower than its widest entry";
+    EXPECT_GE(widest, fm.horizontalAdvance(QString::fromStdString(polish)));
+
+    // Keys in the opened list move the model's choice, and the list marks it.
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    settle();
+    ASSERT_GE(box.ListIndex(), 0);
+    EXPECT_EQ(combo->view()->currentIndex().row(), box.ListIndex());
+
+    // The last entry, added while the list showed, is laid out where a click finds it.
+    const QModelIndex item = combo->model()->index(last, 0);
+    combo->view()->scrollTo(item);
+    const QRect place = combo->view()->visualRect(item);
+    ASSERT_TRUE(combo->view()->viewport()->rect().contains(place.center())) << "the new entry has no place in the list";
+    QTest::mouseMove(combo->view()->viewport(), place.center());
+    QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, place.center());
+    settle();
+    EXPECT_FALSE(box.DroppedDown());
+    EXPECT_EQ(box.ListIndex(), last);
+    EXPECT_EQ(box.Text(), chinese);
+    EXPECT_EQ(combo->lineEdit()->text(), QString::fromStdString(chinese));
+    EXPECT_EQ(select.DataValue().toString(), chinese);
 }
 
 TEST_F(ListViewTest, AListStyleComboIsAsWideAsItsLongestEntryWhereTheFormHasRoom)

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -20,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace qvkm::qt {
 
@@ -149,6 +153,10 @@ ComboBoxView::ComboBoxView(ComboBox& model, ViewSurface& surface, QWidget* paren
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setStyle(dropDownStyle());
     combo_->setMaxVisibleItems(ComboBox::ListRows);
+    // The font before the entries: Qt lays out every entry of the (hidden) list again on each
+    // change of the box's font, which over a long directory list costs more than the rest of
+    // the box's set-up.
+    combo_->setFont(QtConvert::font(*model.Font()));
     entries_ = new Entries(model.items(), combo_);
     combo_->setModel(entries_);
     // Every entry is one line of the same font: the opened list lays out a long list at once.
@@ -208,13 +216,50 @@ void ComboBoxView::popupHidden()
     });
 }
 
-void ComboBoxView::pushItems()
+bool ComboBoxView::pushItems()
 {
-    if (entries_->update() || measuredFont_ != combo_->font())
+    const bool changed = entries_->update();
+    if (changed || measuredFont_ != combo_->font())
         measured_ = false;
     if (static_cast<ModelComboBox*>(combo_)->listShown())
         measure(); // entries changed under the opened list
+    return changed;
 }
+
+namespace {
+
+// A width no smaller than that of the text drawn in the font: for text of the simple scripts
+// (every code point below U+0300: Latin letters and punctuation, no combining marks, no
+// controls) the sum of its characters' advances, each measured once per font (kerning and
+// ligatures only take width away); any other text is measured whole. Shaping every entry of a
+// long list took most of the time its first drop-down took (0.4 s for 100,000 entries).
+int textWidthAtLeast(const std::string& utf8, const QFontMetrics& fm, const QFontMetricsF& fmf,
+                     QHash<char32_t, qreal>& advances)
+{
+    qreal sum = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = 0;
+        if (b < 0x80) {
+            cp = b;
+            i += 1;
+        } else if ((b & 0xE0) == 0xC0 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            cp = (char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+            i += 2;
+        } else {
+            cp = 0x300; // longer sequences are beyond U+07FF, or not UTF-8: measured whole
+        }
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp >= 0x300)
+            return fm.horizontalAdvance(QtConvert::text(utf8));
+        auto it = advances.constFind(cp);
+        if (it == advances.constEnd())
+            it = advances.insert(cp, fmf.horizontalAdvance(QChar(static_cast<char16_t>(cp))));
+        sum += it.value();
+    }
+    return static_cast<int>(std::ceil(sum)); // unrounded advances: the sum is never short
+}
+
+} // namespace
 
 // The longest entry is measured only when it is needed (a list-style box is as wide as it, an
 // opened list at least as wide), and again only after the entries or the font changed: an
@@ -231,8 +276,10 @@ void ComboBoxView::measure()
     QAbstractItemView* v = combo_->view();
     const QFontMetrics fm(combo_->font());
     int widest = 0;
+    const QFontMetricsF fmf(combo_->font());
+    QHash<char32_t, qreal> advances;
     for (int i = 0; i < n; ++i)
-        widest = std::max(widest, fm.horizontalAdvance(QtConvert::text(items.text(i))));
+        widest = std::max(widest, textWidthAtLeast(items.text(i), fm, fmf, advances));
     const int extra = 2 * v->frameWidth() + 12 +
                       (n > ComboBox::ListRows ? v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v) : 0);
     v->setMinimumWidth(widest + extra);
@@ -322,17 +369,23 @@ void ComboBoxView::pushKind()
     // The box's own colours while it takes input; a disabled box keeps the style's greyed look.
     setColour(combo_, QPalette::Base, box_.BackColor(), false);
     setColour(combo_, QPalette::Text, box_.ForeColor(), false);
-    pushItems();
+    auto* mc = static_cast<ModelComboBox*>(combo_);
+    const bool opening = box_.DroppedDown() && !mc->listShown() && combo_->isVisible();
+    const bool entriesChanged = pushItems();
     if (combo_->currentIndex() != box_.ListIndex())
         combo_->setCurrentIndex(box_.ListIndex());
-    // The opened list marks the model's choice, which the keys move.
-    if (box_.ListIndex() >= 0 && combo_->view()->currentIndex().row() != box_.ListIndex())
+    // The opened list marks the model's choice, which the keys move; only when that choice
+    // (or the list) changed: in between, the mark is the entry under the pointer, and a push
+    // for something else (the caret, say) must not take it away or scroll the list back under
+    // a person's click.
+    if (box_.ListIndex() >= 0 && (entriesChanged || opening || box_.ListIndex() != markedRow_) &&
+        combo_->view()->currentIndex().row() != box_.ListIndex())
         combo_->view()->setCurrentIndex(combo_->model()->index(box_.ListIndex(), combo_->modelColumn()));
+    markedRow_ = box_.ListIndex();
     pushText();
     fitWidth();
     stackForFocus();
-    auto* mc = static_cast<ModelComboBox*>(combo_);
-    if (box_.DroppedDown() && !mc->listShown() && combo_->isVisible()) {
+    if (opening) {
         measure();
         mc->openList();
     }

@@ -42,7 +42,7 @@ protected:
 
 private:
     class Entries;
-    void pushItems();
+    bool pushItems(); // true when the entries were shown anew
     void measure();
     void pushText();
     void stackForFocus();
@@ -55,6 +55,7 @@ private:
     QFont measuredFont_;
     bool measured_ = false; // widest_ is that of the entries shown
     int wanted_ = 0;
+    int markedRow_ = -1; // the model's choice when the opened list last marked it
     bool picked_ = false;
     bool raised_ = false;
     bool listClosing_ = false; // the list closed and Qt has not yet told whether it was a pick

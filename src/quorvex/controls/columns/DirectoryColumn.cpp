@@ -8,10 +8,13 @@
 #include "quorvex/base/Text.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Host.h"
+#include "quorvex/host/ItemList.h"
 #include "quorvex/host/PropertyBag.h"
 #include "quorvex/host/PropertySchema.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace qvkm {
 
@@ -137,15 +140,74 @@ std::unique_ptr<RowReader> DirectoryColumn::openDirectory(const std::shared_ptr<
     // Directory rows marked deleted are not offered.
     if (HasDelField(*db, dirTable_.toString()))
         distinct += " WHERE [DEL] IS NULL";
-    // Read in the list's own order (ASCII letters folded, as the sorted list compares), so
-    // that each entry joins the end of the list instead of being inserted in its middle. The
-    // order is applied outside the DISTINCT: a server refuses to order distinct rows by an
-    // expression it does not return.
-    const std::string sql = "SELECT * FROM (" + distinct + ") AS qv_directory ORDER BY LOWER(" +
-                            bracketed(dirFldString_) + "), " + bracketed(dirFldString_);
-    // Read straight into the list: no copy of the rows is made first.
-    return db->OpenForwardOnly(sql);
+    // No ORDER BY: the rows are put in the list's own order here (ListOrderRows), which costs
+    // a fraction of the database's sort of a folded expression and is exactly the order the
+    // sorted list compares in (a server's LOWER folds more than ASCII letters).
+    return db->OpenForwardOnly(distinct);
 }
+
+namespace {
+
+// The directory's rows in the sorted list's order (ItemList::sortsBefore on the text of the
+// first field, equal texts in the order read), so that each entry joins the end of the list
+// instead of being inserted in its middle. The rows are held once, as read.
+class ListOrderRows final : public RowReader {
+public:
+    explicit ListOrderRows(RowReader& rows) : width_(rows.fieldCount())
+    {
+        if (width_ <= 0)
+            return;
+        std::vector<std::string> keys;
+        while (rows.next()) {
+            for (int i = 0; i < width_; ++i)
+                cells_.push_back(rows.value(i));
+            const Variant& text = cells_[cells_.size() - static_cast<std::size_t>(width_)];
+            std::string key;
+            try {
+                if (!text.isNull())
+                    key = text.toString();
+            } catch (const Error&) {
+                // The list's own fill meets the same value again and handles it as it does.
+            }
+            keys.push_back(std::move(key));
+        }
+        order_.resize(keys.size());
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            order_[i] = i;
+        const auto before = [&keys](std::size_t a, std::size_t b) { return ItemList::sortsBefore(keys[a], keys[b]); };
+        if (!std::is_sorted(order_.begin(), order_.end(), before))
+            std::stable_sort(order_.begin(), order_.end(), before);
+    }
+    bool next() override
+    {
+        if (at_ <= order_.size())
+            ++at_;
+        return at_ <= order_.size();
+    }
+    int fieldCount() const override { return width_; }
+    Variant value(int i) const override
+    {
+        if (at_ == 0 || at_ > order_.size())
+            raise(err::NoCurrentRecord);
+        if (i < 0 || i >= width_)
+            raise(err::ItemNotFound);
+        return cells_[order_[at_ - 1] * static_cast<std::size_t>(width_) + static_cast<std::size_t>(i)];
+    }
+    void close() override
+    {
+        cells_.clear();
+        order_.clear();
+        at_ = 0;
+    }
+
+private:
+    int width_;
+    std::vector<Variant> cells_;       // the rows read, field by field
+    std::vector<std::size_t> order_;   // rows in the list's order
+    std::size_t at_ = 0;               // 1-based current row, 0 before the first
+};
+
+} // namespace
 
 void DirectoryColumn::afterBind()
 {
@@ -175,16 +237,21 @@ void DirectoryColumn::afterBind()
         }
         RaiseConfigurationError(extender().Name() + ": Error binding with the Directory table", "ERROR_DIR_CODE");
     }
+    bool closed = false;
     try {
         combo_.Clear();
-        fillList(*rows);
+        ListOrderRows sorted(*rows);
         rows->close();
         db->Close();
+        closed = true; // the connection is free before the list is filled
+        fillList(sorted);
     } catch (const Error& e) {
-        try {
-            rows->close();
-            db->Close();
-        } catch (...) {
+        if (!closed) {
+            try {
+                rows->close();
+                db->Close();
+            } catch (...) {
+            }
         }
         showError(e);
     }
