@@ -110,6 +110,11 @@ public:
     virtual void Resync() = 0;
     // True when the current record is gone (deleted here, or found missing at the last read).
     virtual bool RecordGone() = 0;
+    // True when the current record is known to be stored still as Version() holds it: nothing
+    // was written to the database, by anyone, since this set read it, so a Resync would read
+    // the same. False when that cannot be told (a server, a transaction open, an edit open);
+    // the caller then reads again.
+    virtual bool StoredAsRead() { return false; }
     // The names of the fields whose stored values differ now from base (a fresh read); 3167
     // when the record is gone or replaced.
     virtual std::vector<std::string> ChangedFields(const RecordVersion& base) = 0;

@@ -7,6 +7,7 @@
 #include "quorvex/base/Text.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -34,6 +35,15 @@ std::string unquote(const std::string& quoted)
 }
 
 } // namespace
+
+// A write's statement depends only on its kind and the fields assigned, so each shape is built
+// and prepared once for the life of the set (a form writes the same fields again and again).
+struct SqliteRecordset::WriteStatement {
+    WriteKind kind;
+    std::vector<bool> assigned;
+    std::vector<std::size_t> checked; // the columns compared with the base, in parameter order
+    std::unique_ptr<Statement> stmt;
+};
 
 SqliteRecordset::SqliteRecordset(std::shared_ptr<SqliteConnection> c, RecordSource source, int type)
     : conn_(std::move(c)), source_(std::move(source)), type_(type)
@@ -114,20 +124,89 @@ std::vector<std::string> SqliteRecordset::KeyFields() const
     return names;
 }
 
-std::string SqliteRecordset::identityWhere(const SqlRow& base, std::vector<SqlValue>& params) const
+std::string SqliteRecordset::checkWhere(UpdateCheck check, std::vector<std::size_t>& columns) const
 {
-    std::string where;
-    const auto add = [&](std::size_t i) {
-        where += " AND " + source_.baseSql(i) + " IS ?";
-        params.push_back(base[i]);
-    };
-    if (keyColumns_.empty())
-        for (std::size_t i = 0; i < source_.columns.size(); ++i)
-            add(i);
+    columns.clear();
+    if (check == UpdateCheck::Identity && !keyColumns_.empty())
+        columns = keyColumns_;
     else
-        for (std::size_t i : keyColumns_)
-            add(i);
+        for (std::size_t i = 0; i < source_.columns.size(); ++i)
+            columns.push_back(i);
+    std::string where;
+    for (std::size_t i : columns)
+        where += " AND " + source_.baseSql(i) + " IS ?";
     return where;
+}
+
+SqliteRecordset::WriteStatement& SqliteRecordset::writeStatement(WriteKind kind)
+{
+    static const std::vector<bool> none;
+    const std::vector<bool>& assigned = kind == WriteKind::Delete ? none : assigned_;
+    for (auto& w : writes_)
+        if (w->kind == kind && w->assigned == assigned)
+            return *w;
+    auto w = std::make_unique<WriteStatement>();
+    w->kind = kind;
+    w->assigned = assigned;
+    const auto& cols = source_.columns;
+    std::string sql;
+    if (kind == WriteKind::Insert) {
+        std::string names, marks;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (assigned[i]) {
+                names += (names.empty() ? "" : ", ") + q(cols[i].writeName());
+                marks += marks.empty() ? "?" : ", ?";
+            }
+        sql = names.empty() ? "INSERT INTO " + source_.writeTable() + " DEFAULT VALUES"
+                            : "INSERT INTO " + source_.writeTable() + " (" + names + ") VALUES (" + marks + ")";
+    } else if (kind == WriteKind::Delete) {
+        sql = "DELETE FROM " + source_.writeTable() + " WHERE rowid = ?" + checkWhere(UpdateCheck::Identity, w->checked);
+    } else {
+        std::string set;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (assigned[i])
+                set += (set.empty() ? "" : ", ") + q(cols[i].writeName()) + " = ?";
+        sql = "UPDATE " + source_.writeTable() + " SET " + set + " WHERE rowid = ?" +
+              checkWhere(kind == WriteKind::UpdateValues ? UpdateCheck::Values : UpdateCheck::Identity, w->checked);
+    }
+    w->stmt = conn_->prepare(sql);
+    writes_.push_back(std::move(w));
+    return *writes_.back();
+}
+
+// SQLite counts, per connection, the changes to the main file it has seen: its own commits, and
+// other connections' commits as of its last read. With the rows this connection changed (its
+// temporary tables too), two equal versions mean nothing was written in between. Inside a
+// transaction, or with another database attached that a source may read, none is given.
+std::optional<SqliteRecordset::DataVersion> SqliteRecordset::dataVersion(bool fresh) const
+{
+    sqlite3* db = conn_->handle();
+    if (!sqlite3_get_autocommit(db) || sqlite3_db_name(db, 2) != nullptr)
+        return std::nullopt;
+    if (fresh) {
+        // A read of the file, where SQLite notices whether anyone committed since its last read.
+        Statement& s = conn_->cached("PRAGMA data_version");
+        s.step();
+        s.reset();
+    }
+    unsigned version = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        return std::nullopt;
+    return DataVersion{version, sqlite3_total_changes64(db)};
+}
+
+bool SqliteRecordset::StoredAsRead()
+{
+    checkOpen();
+    if (editMode_ != dbEditNone || !hasCurrent() || seenPos_ != pos_ || !seenVersion_ ||
+        source_.keys->isHole(static_cast<std::size_t>(pos_)))
+        return false;
+    try {
+        const auto now = dataVersion(true);
+        return now && *now == *seenVersion_;
+    } catch (const Error&) {
+        return false; // the caller's own read tells what is wrong
+    }
 }
 
 // Why a checked write changed no row: the record is gone, another record has its rowid (a
@@ -227,6 +306,7 @@ const SqlRow* SqliteRecordset::currentRow()
         if (n == 1) {
             page_.assign(1, SqlRow{});
             pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
+            pageVersion_ = dataVersion(false);
             pageStart_ = pos_;
             lastRead_ = pos_;
             return remember(pageFound_[0] ? &page_[0] : nullptr);
@@ -243,6 +323,7 @@ const SqlRow* SqliteRecordset::currentRow()
             rows.emplace(pageStmt_->columnInt64(0), std::move(row));
         }
         pageStmt_->reset();
+        pageVersion_ = dataVersion(false);
         rowsRead_ += n;
         page_.assign(n, SqlRow{});
         pageFound_.assign(n, false);
@@ -265,6 +346,7 @@ const SqlRow* SqliteRecordset::remember(const SqlRow* row)
 {
     if (row && seenPos_ != pos_) {
         seen_ = RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row, {}};
+        seenVersion_ = pageVersion_;
         seenPos_ = pos_;
     }
     return row;
@@ -353,19 +435,12 @@ void SqliteRecordset::Update(UpdateCheck check)
         raise(err::NoEditInProgress, "Update needs Edit or AddNew first.");
     const auto& cols = source_.columns;
     if (editMode_ == dbEditAdd) {
-        std::string names, marks;
-        std::vector<SqlValue> values;
+        Statement& s = *writeStatement(WriteKind::Insert).stmt;
+        s.reset();
+        int n = 0;
         for (std::size_t i = 0; i < cols.size(); ++i)
-            if (assigned_[i]) {
-                names += (values.empty() ? "" : ", ") + q(cols[i].writeName());
-                marks += values.empty() ? "?" : ", ?";
-                values.push_back(buffer_[i]);
-            }
-        const std::string sql = values.empty()
-                                    ? "INSERT INTO " + source_.writeTable() + " DEFAULT VALUES"
-                                    : "INSERT INTO " + source_.writeTable() + " (" + names + ") VALUES (" + marks + ")";
-        Statement& s = conn_->cached(sql);
-        s.bindAll(values);
+            if (assigned_[i])
+                s.bind(++n, buffer_[i]);
         s.step();
         s.reset();
         source_.keys->push(conn_->lastInsertRowid());
@@ -378,14 +453,7 @@ void SqliteRecordset::Update(UpdateCheck check)
         return;
     }
     const std::int64_t key = source_.keys->key(static_cast<std::size_t>(editPos_));
-    std::string set;
-    std::vector<SqlValue> values;
-    for (std::size_t i = 0; i < cols.size(); ++i)
-        if (assigned_[i]) {
-            set += (values.empty() ? "" : ", ") + q(cols[i].writeName()) + " = ?";
-            values.push_back(buffer_[i]);
-        }
-    if (!values.empty()) {
+    if (std::find(assigned_.begin(), assigned_.end(), true) != assigned_.end()) {
         for (std::size_t i = 0; i < cols.size(); ++i)
             if (assigned_[i] && buffer_[i] != original_[i]) {
                 SqliteConnection::noteRemoval(); // a changed value frees the one it replaces
@@ -393,18 +461,16 @@ void SqliteRecordset::Update(UpdateCheck check)
             }
         // Optimistic: the row is written only if it is still the record read and, unless only
         // its identity is asked for, every field still holds the value read.
-        std::string where = " WHERE rowid = ?";
-        values.emplace_back(key);
-        if (check == UpdateCheck::Identity) {
-            where += identityWhere(original_, values);
-        } else {
-            for (std::size_t i = 0; i < cols.size(); ++i) {
-                where += " AND " + source_.baseSql(i) + " IS ?";
-                values.push_back(original_[i]);
-            }
-        }
-        Statement& s = conn_->cached("UPDATE " + source_.writeTable() + " SET " + set + where);
-        s.bindAll(values);
+        WriteStatement& w = writeStatement(check == UpdateCheck::Identity ? WriteKind::UpdateIdentity : WriteKind::UpdateValues);
+        Statement& s = *w.stmt;
+        s.reset();
+        int n = 0;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (assigned_[i])
+                s.bind(++n, buffer_[i]);
+        s.bind(++n, key);
+        for (std::size_t i : w.checked)
+            s.bind(++n, original_[i]);
         s.step();
         s.reset();
         if (conn_->changes() == 0)
@@ -425,11 +491,14 @@ void SqliteRecordset::Delete()
     if (source_.keys->isHole(static_cast<std::size_t>(pos_)))
         recordDeleted();
     const RecordVersion seen = Version();
-    std::vector<SqlValue> params{seen.key};
-    const std::string where = " WHERE rowid = ?" + identityWhere(seen.values, params);
     SqliteConnection::noteRemoval();
-    Statement& s = conn_->cached("DELETE FROM " + source_.writeTable() + where);
-    s.bindAll(params);
+    WriteStatement& w = writeStatement(WriteKind::Delete);
+    Statement& s = *w.stmt;
+    s.reset();
+    int n = 0;
+    s.bind(++n, seen.key);
+    for (std::size_t i : w.checked)
+        s.bind(++n, seen.values[i]);
     s.step();
     s.reset();
     if (conn_->changes() == 0)
@@ -447,6 +516,7 @@ void SqliteRecordset::Close()
     tableUse_.reset();
     clearListeners();
     editMode_ = dbEditNone;
+    writes_.clear();
     rowStmt_.reset();
 }
 
@@ -483,6 +553,7 @@ void SqliteRecordset::Requery()
         auto fresh = std::make_shared<Keyset>();
         source_.keys = fresh; // clones keep the old keyset
         source_.load(*conn_);
+        writes_.clear(); // built again from the source as loaded now
     }
     moveTo(RecordCount() > 0 ? 0 : -1);
 }

@@ -45,6 +45,7 @@ public:
     void Delete() override;
 
     RecordVersion Version() override;
+    bool StoredAsRead() override;
     std::vector<std::string> ChangedFields(const RecordVersion& base) override;
     std::vector<int> TouchedFields() const override;
     std::vector<std::string> KeyFields() const override;
@@ -75,8 +76,20 @@ private:
     std::optional<long> findAscending(const SqlText& crit, Direction d);
     std::optional<long> findAny(const SqlText& crit, Direction d);
     void findIdentity();
-    // " AND field IS ?" for the fields that identify a record, with base's values.
-    std::string identityWhere(const SqlRow& base, std::vector<SqlValue>& params) const;
+    // The columns a write checks (UpdateCheck): their " AND field IS ?" and their indexes.
+    std::string checkWhere(UpdateCheck check, std::vector<std::size_t>& columns) const;
+    // The prepared statement of a write of this shape (kind, fields assigned), built once.
+    enum class WriteKind { Insert, UpdateValues, UpdateIdentity, Delete };
+    struct WriteStatement;
+    WriteStatement& writeStatement(WriteKind kind);
+    // What this connection has seen of the database (see StoredAsRead); none inside a
+    // transaction or with other databases attached. `fresh` asks the file first.
+    struct DataVersion {
+        unsigned file = 0;
+        std::int64_t own = 0;
+        bool operator==(const DataVersion&) const = default;
+    };
+    std::optional<DataVersion> dataVersion(bool fresh) const;
     [[noreturn]] void raiseWriteFailed(std::int64_t key, const SqlRow& base);
 
     std::shared_ptr<SqliteConnection> conn_;
@@ -100,12 +113,16 @@ private:
     // The current record as first read after it became current (or after Resync): what the
     // caller was shown, kept when the row cache is dropped, so later writes check against it.
     RecordVersion seen_;
+    // The data version at the read of the cached page and at the read of seen_.
+    std::optional<DataVersion> pageVersion_;
+    std::optional<DataVersion> seenVersion_;
 
     std::string lastCriterion_; // the last criterion, translated and checked once
     SqlText lastCriterionSql_;
     std::shared_ptr<void> tableUse_; // while open, the structure of its table is not changed
     std::unique_ptr<Statement> rowStmt_; // declared last: finalized before the keyset goes
     std::unique_ptr<Statement> pageStmt_;
+    std::vector<std::unique_ptr<WriteStatement>> writes_;
 };
 
 } // namespace qvkm

@@ -354,6 +354,7 @@ private:
     // elsewhere is shown as deleted; a busy database asks Retry/Cancel.
     bool currentGone();
     void showCurrentAsStored(bool justRead = false);
+    void noteRowAsStored(qvkm::Recordset& rs);
     void saveEdit(qvkm::Recordset& rs);
     void resolveConflict(qvkm::Recordset& rs, Error& e);
     std::string recordName();
@@ -404,6 +405,10 @@ private:
     bool trackReposition_ = false;
     bool inLayout_ = false;
     RecordVersion shown_;           // the current record as the person was shown it
+    // The position whose list row was last built from shown_ (and that row's text), or -1: a
+    // Done right after a Save shows them again without a read while nothing was written since.
+    std::int32_t rowAsStoredAt_ = -1;
+    std::string rowAsStoredText_;
     std::shared_ptr<Field> delField_;      // DEL of delSet_ (currentMarked)
     std::weak_ptr<qvkm::Recordset> delSet_;
     std::int32_t eraseAsked_ = -1;  // the count the Erase question named

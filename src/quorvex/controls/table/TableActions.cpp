@@ -281,8 +281,9 @@ void Table::actionSave()
             });
             rs.MoveLast();
             currentPosition_ = static_cast<std::int32_t>(rs.RecordCount() - 1);
-            SetupScroll();
+            SetupScroll(); // reads the new record back and builds its row
             RefreshColumns();
+            noteRowAsStored(rs);
         }
     } catch (Error& e) {
         // Nothing half-written stays in the record buffer; the user's input stays in the

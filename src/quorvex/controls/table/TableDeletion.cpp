@@ -150,7 +150,8 @@ bool Table::MarkRecord(int p)
                 if (shown_.empty() || shown_.key != rs.Version().key)
                     shown_ = rs.Version();
                 rs.Edit(shown_);
-                rs.Fields("DEL")->setValue(p == 8 ? Variant("*") : Variant::null());
+                (void)currentMarked(); // binds delField_ to this record set
+                delField_->setValue(p == 8 ? Variant("*") : Variant::null());
                 rs.Update(UpdateCheck::Identity);
             });
         } catch (Error& e) {

@@ -207,22 +207,55 @@ bool Table::currentGone()
 // that read (moveWindow), so neither is done twice.
 void Table::showCurrentAsStored(bool justRead)
 {
+    const std::int32_t storedAt = rowAsStoredAt_;
+    rowAsStoredAt_ = -1;
+    const RecordVersion before = std::move(shown_);
     shown_ = RecordVersion{};
     auto rs = data_.Recordset();
     if (!rs || rs->Bof() || rs->Eof() || rs->EditMode() != dbEditNone)
         return;
+    const int row = list_.ListIndex();
+    const bool rowIsCurrent = row >= 0 && row < list_.ListCount() && windowStart_ + row == currentPosition_;
+    // The record was read and its row built as stored a moment ago (a Save, then Done) and
+    // nothing was written to the database since, by anyone: both are still as stored.
+    if (!justRead && storedAt == currentPosition_ && !before.empty() && rs->StoredAsRead()) {
+        RecordVersion now = rs->Version();
+        if (now.key == before.key && now.values == before.values &&
+            (!rowIsCurrent || list_.List(row) == rowAsStoredText_)) {
+            shown_ = std::move(now);
+            rowAsStoredAt_ = storedAt;
+            return;
+        }
+    }
     if (!justRead)
         rs->Resync();
     if (!rs->RecordGone())
         shown_ = rs->Version();
     if (justRead)
         return;
-    const int row = list_.ListIndex();
-    if (row >= 0 && row < list_.ListCount() && windowStart_ + row == currentPosition_) {
-        const std::string text = BuildRow();
+    if (rowIsCurrent) {
+        std::string text = BuildRow();
         if (text != list_.List(row))
             list_.setList(row, text);
+        if (!shown_.empty()) {
+            rowAsStoredAt_ = currentPosition_;
+            rowAsStoredText_ = std::move(text);
+        }
     }
+}
+
+// The current record was read and its row built just now (a new record saved and shown at the
+// end of the list): that is what the person is shown as stored.
+void Table::noteRowAsStored(qvkm::Recordset& rs)
+{
+    rowAsStoredAt_ = -1;
+    const int row = list_.ListIndex();
+    if (row < 0 || row >= list_.ListCount() || windowStart_ + row != currentPosition_ || rs.Bof() || rs.Eof() ||
+        rs.EditMode() != dbEditNone || rs.RecordGone())
+        return;
+    shown_ = rs.Version();
+    rowAsStoredAt_ = currentPosition_;
+    rowAsStoredText_ = list_.List(row);
 }
 
 // Reads the rows [first, last] afresh into the list. True when the current record is among
