@@ -377,9 +377,16 @@ void RecordSource::load(SqliteConnection& c)
     }
     if (where.empty()) {
         // The vector then takes the keys without growing: no copy, no spare half at the end.
+        // The count is kept for whoever needs the table's row count while nothing changed
+        // (an auto-number's first gap check, FreeNumbers).
+        const std::optional<WriteStamp> before = c.writeStamp();
         auto count = c.prepare("SELECT count(*) FROM " + from);
-        if (count->step())
-            keys->reserve(static_cast<std::size_t>(count->columnInt64(0)));
+        if (count->step()) {
+            const std::int64_t rows = count->columnInt64(0);
+            keys->reserve(static_cast<std::size_t>(rows));
+            if (before && table.empty() && from.rfind("temp.", 0) != 0)
+                keys->setRowsAtLoad(Keyset::TableRows{rows, *before});
+        }
     }
     SqlText sql{"SELECT rowid", {}};
     const int del = delColumn();
@@ -392,16 +399,23 @@ void RecordSource::load(SqliteConnection& c)
             sql.append(", " + q(columns[static_cast<std::size_t>(del)].name) + " IS NOT NULL");
     }
     sql.append(rest);
+    // Taken before the scan: a commit made while it runs moves the stamp's commits.
+    const std::optional<WriteStamp> before = withMarks ? c.writeStamp() : std::nullopt;
     auto s = c.prepare(sql.sql);
     s->bindAll(sql.params);
-    bool marked = false;
     if (withMarks) {
+        long marked = 0;
         while (s->step()) {
             keys->push(s->columnInt64(0));
-            if (!marked)
-                marked = s->columnInt64(1) != 0;
+            marked += s->columnInt64(1) != 0;
         }
-        keys->setMarkedAtLoad(marked);
+        Keyset::Marks marks{marked, before};
+        // Rows this connection wrote while reading (none for a table) count as after the scan.
+        if (const auto after = before ? c.writeStamp(false) : std::nullopt)
+            marks.stamp->writes = after->writes;
+        else
+            marks.stamp.reset();
+        keys->setMarksAtLoad(marks);
     } else {
         while (s->step())
             keys->push(s->columnInt64(0));
