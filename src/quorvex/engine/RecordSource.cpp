@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cctype>
 
@@ -354,6 +355,45 @@ bool onCoveringIndex(SqliteConnection& c, const SqlText& sql)
     return covering;
 }
 
+// While the key scan runs, the connection's page cache holds a few pages. The scan reads every
+// page of the table once, and a full cache would end up holding the table's last pages, which
+// no later read wants: on a large table that is the cache's whole size (2 MB by default) at the
+// moment the keys take their own memory. The size the connection had is given back after the
+// scan, and the cache fills again with the pages browsing reads. Inside a transaction the cache
+// may hold changes not yet written, so it is left as it is.
+class ScanCache {
+public:
+    explicit ScanCache(SqliteConnection& c) : c_(c)
+    {
+        if (c_.inTransaction())
+            return;
+        Statement& get = c_.cached("PRAGMA main.cache_size");
+        if (get.step())
+            kept_ = get.columnInt64(0);
+        get.reset();
+        if (!kept_ || *kept_ == scanPages)
+            return;
+        c_.exec("PRAGMA main.cache_size = " + std::to_string(scanPages));
+    }
+    ~ScanCache()
+    {
+        if (!kept_ || *kept_ == scanPages)
+            return;
+        try {
+            c_.exec("PRAGMA main.cache_size = " + std::to_string(*kept_));
+        } catch (...) { // only a closed connection refuses it; nothing is cached then
+        }
+    }
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+
+private:
+    // The path from the root to a leaf, with room for an index's and an overflow page.
+    static constexpr std::int64_t scanPages = 16;
+    SqliteConnection& c_;
+    std::optional<std::int64_t> kept_;
+};
+
 } // namespace
 
 void RecordSource::load(SqliteConnection& c)
@@ -361,6 +401,7 @@ void RecordSource::load(SqliteConnection& c)
     if (!keys)
         keys = std::make_shared<Keyset>();
     keys->clear();
+    const ScanCache scanCache(c);
     SqlText rest{" FROM " + from, {}};
     if (!where.empty()) {
         rest.append(" WHERE ");
