@@ -5,7 +5,9 @@
 #include "quorvex/engine/DBEngine.h"
 #include "quorvex/engine/Database.h"
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace qvkm;
 using namespace qvkm::test;
@@ -181,6 +183,42 @@ TEST_F(AutoIDAdds, ConsecutiveAddsTakeTheNextFreeNumbersWhateverOthersDo)
     table().Refresh();
     EXPECT_EQ(addOne("w"), "1");
     EXPECT_EQ(scalar("SELECT count(*) FROM Items"), "10");
+    EXPECT_TRUE(host.messageBoxes().empty()) << boxes();
+}
+
+// A key that is its table's rowid: the first number after an opening comes from the row count
+// the Table took when it opened, while nobody has written since; whatever was written since
+// (another program, the form's own code on the Table's connection) is counted again.
+TEST_F(AutoIDAdds, TheFirstNumberAfterAnOpeningSeesWhatWasWrittenSince)
+{
+    sql("CREATE TABLE Items (ID INTEGER PRIMARY KEY, Name VARCHAR(10));"
+        "INSERT INTO Items VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd');");
+    placeTable("Items");
+    id = &addColumn<ColumnAutoID>("ColID", "ID");
+    name = &addColumn<ColumnEdit>("ColName", "Name");
+    start();
+    ASSERT_TRUE(host.messageBoxes().empty()) << boxes();
+    struct Since {
+        const char* what;
+        std::function<void()> act;
+        const char* expected;
+    };
+    const std::vector<Since> cases = {
+        {"nothing", [] {}, "5"},
+        {"another program frees a number", [&] { sql("DELETE FROM Items WHERE ID = 2;"); }, "2"},
+        {"the form's code frees one", [&] { table().Database()->Execute("DELETE FROM Items WHERE ID = 3"); }, "3"},
+        {"another program adds beyond a gap", [&] { sql("INSERT INTO Items VALUES (7, 'x');"); }, "6"},
+        {"another program frees one and adds one",
+         [&] { sql("DELETE FROM Items WHERE ID = 1; INSERT INTO Items VALUES (8, 'y');"); }, "1"},
+    };
+    int n = 0;
+    for (const Since& c : cases) {
+        SCOPED_TRACE(c.what);
+        table().Refresh();
+        c.act();
+        EXPECT_EQ(addOne("n" + std::to_string(++n)), c.expected);
+    }
+    EXPECT_EQ(scalar("SELECT group_concat(ID) FROM (SELECT ID FROM Items ORDER BY ID)"), "1,2,3,4,5,6,7,8");
     EXPECT_TRUE(host.messageBoxes().empty()) << boxes();
 }
 

@@ -5,6 +5,8 @@
 
 #include "quorvex/engine/Database.h"
 #include "quorvex/engine/FreeNumbers.h"
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Recordset.h"
 
 #include <sqlite3.h>
 
@@ -45,6 +47,17 @@ TEST_P(FreeNumber, TheWalkAgreesWithTheFullRead)
         EXPECT_EQ(FreeNumbers::fullRead(*db, "T", "ID", c.start), c.expected) << index;
         EXPECT_EQ(walk.next(*db, "T", "ID", c.start), c.expected) << index;
         EXPECT_EQ(walk.next(*db, "T", "ID", c.start), c.expected) << index << " (remembered)";
+        // A row count the caller holds: used while it holds, never when it does not.
+        auto count = db->OpenRecordset("SELECT count(*) FROM T", dbOpenSnapshot);
+        const std::int64_t rows = count->Fields(0)->Value().toInt64();
+        count->Close();
+        const FreeNumbers::KnownRows held{"t", rows, [] { return true; }};
+        const FreeNumbers::KnownRows stale{"T", rows + 1, [] { return false; }};
+        for (const auto* known : {&held, &stale}) {
+            FreeNumbers counted;
+            EXPECT_EQ(counted.next(*db, "T", "ID", c.start, known), c.expected)
+                << index << (known == &held ? " (a count that holds)" : " (a stale count)");
+        }
         db->Close();
     }
 }
@@ -167,6 +180,31 @@ TEST_F(Remembered, AKeyWithoutGapsIsCountedAndOthersAddsAreSteppedOver)
     FreeNumbers other;
     rawSql(file, "INSERT INTO T (ID) VALUES (5)");
     EXPECT_EQ(other.next(*db, "[t]", "id", 0), 2004);
+}
+
+// The count a caller holds is asked about after the key's bounds were read, so that both
+// describe the same rows; a count for another table is not used.
+TEST_F(Remembered, AHeldCountIsUsedOnlyWhileItHoldsAndOnlyForItsTable)
+{
+    rawSql(file, "INSERT INTO T (ID) VALUES (700)");
+    int asked = 0;
+    FreeNumbers::KnownRows known{"T", 2000, [&] {
+                                     ++asked;
+                                     return true;
+                                 }};
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0, &known), 2001);
+    EXPECT_EQ(asked, 1);
+    numbers.forget();
+    rawSql(file, "DELETE FROM T WHERE ID = 5");
+    known.stillHolds = [&] { return false; }; // another program wrote since it was counted
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0, &known), 5);
+    numbers.forget();
+    FreeNumbers::KnownRows otherTable{"U", 1999, [&] {
+                                          ++asked;
+                                          return true;
+                                      }};
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0, &otherTable), 5);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(Remembered, NumbersAnotherProgramFreedAreSeenAfterForget)

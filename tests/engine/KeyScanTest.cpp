@@ -6,6 +6,8 @@
 #include "quorvex/engine/Database.h"
 #include "quorvex/engine/Field.h"
 #include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/SqliteDatabase.h"
 
 #include <vector>
 
@@ -90,3 +92,68 @@ TEST_F(EngineTest, AnyMarkedWithoutADelFieldIsTheErrorOfAFindNamingIt)
 }
 
 } // namespace
+
+namespace {
+
+std::int64_t cacheSize(Database& db)
+{
+    auto& c = *dynamic_cast<SqliteDatabase&>(db).connection();
+    Statement& s = c.cached("PRAGMA main.cache_size");
+    const std::int64_t size = s.step() ? s.columnInt64(0) : 0;
+    s.reset();
+    return size;
+}
+
+} // namespace
+
+// What the key scan counts on the way (the marked records; the table's rows when the source is
+// all of one table) holds while the stamp stays the same; any write since, by another connection
+// or by this one, moves the stamp, and inside a transaction there is none. The scan leaves the
+// connection's page cache the size it had.
+TEST_F(EngineTest, TheKeyScanCountsMarksAndRowsValidWhileTheStampHolds)
+{
+    const std::string file = path("counts.db");
+    auto db = DBEngine::CreateDatabase(file);
+    db->Execute("CREATE TABLE Items (ID INTEGER PRIMARY KEY, Name VARCHAR(20), DEL VARCHAR(1))");
+    for (int i = 1; i <= 40; ++i)
+        db->Execute("INSERT INTO Items (ID, Name, DEL) VALUES (" + std::to_string(i) + ", 'n', " +
+                    (i % 5 == 0 ? "'*'" : "NULL") + ")");
+    dynamic_cast<SqliteDatabase&>(*db).connection()->exec("PRAGMA cache_size = -3000");
+
+    auto rs = db->OpenRecordset("Items");
+    EXPECT_EQ(cacheSize(*db), -3000);
+    const auto marks = rs->marksAtOpen();
+    const auto rows = rs->tableRowsAtOpen();
+    ASSERT_TRUE(marks && rows);
+    EXPECT_EQ(marks->count, 8);
+    EXPECT_EQ(rows->table, "Items");
+    EXPECT_EQ(rows->rows, 40);
+    EXPECT_EQ(rs->writeStamp(), marks->stamp);
+    EXPECT_EQ(rs->writeStamp(), rows->stamp);
+
+    auto other = DBEngine::OpenDatabase(file);
+    other->Execute("UPDATE Items SET DEL = '*' WHERE ID = 1");
+    EXPECT_NE(rs->writeStamp(), marks->stamp) << "another connection's commit";
+    rs->Requery();
+    ASSERT_TRUE(rs->marksAtOpen());
+    EXPECT_EQ(rs->marksAtOpen()->count, 9);
+    const WriteStamp now = *rs->writeStamp();
+    db->Execute("UPDATE Items SET Name = 'm' WHERE ID = 2");
+    EXPECT_NE(rs->writeStamp(), now) << "this connection's write";
+    EXPECT_EQ(rs->writeStamp(false)->writes, now.writes + 1);
+
+    db->BeginTrans();
+    EXPECT_FALSE(rs->writeStamp()) << "inside a transaction";
+    db->Rollback();
+
+    // Only a source of every row of one table gives its row count.
+    auto some = db->OpenRecordset("SELECT * FROM Items WHERE ID > 3");
+    EXPECT_FALSE(some->tableRowsAtOpen());
+    ASSERT_TRUE(some->marksAtOpen());
+    EXPECT_EQ(some->marksAtOpen()->count, 8); // not row 1
+    EXPECT_EQ(cacheSize(*db), -3000);
+    some->Close();
+    rs->Close();
+    other->Close();
+    db->Close();
+}

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 using namespace qvkm;
 using namespace qvkm::test;
 
@@ -154,6 +156,83 @@ TEST_F(SharedClients, EraseAsksAgainWhenOthersChangedTheMarksBeforeItRuns)
                               "Other users have changed the deletion marks. Do You want to remove all 2 deleted "
                               "records from Data Base?"}));
     EXPECT_EQ(stored(), std::vector<std::string>{"3|Clark|Bern|NULL"});
+}
+
+// The Erase question names the marked records stored when it is asked, whoever marked or
+// recalled them since the opening counted them: another program, the person, the form's own
+// code on the Table's connection, a transaction the form undid. Each question is answered No,
+// then the last one Yes.
+TEST_F(SharedClients, TheEraseQuestionNamesTheMarksStoredWhenItIsAsked)
+{
+    open({"'Adams','Oslo','*'", "'Brown','Rome',NULL", "'Clark','Bern',NULL", "'Davis','Kyiv',NULL"});
+    auto own = t().Database();
+    ASSERT_TRUE(own);
+    const auto click = [&](int index) { bar().DeleteBtn(index).userClick(); };
+    const auto markedRow = [&](int row, int index) {
+        list().userClick(row);
+        click(index);
+    };
+    const auto asked = [&]() {
+        host.clearMessageBoxes();
+        host.queueAnswer(mb::No);
+        click(ControlBar::BtnErase);
+        return boxTexts();
+    };
+    const auto question = [](int n) {
+        return std::vector<std::string>{"Do You want to remove all " + std::to_string(n) +
+                                        " deleted records from Data Base?"};
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"nothing changed", [] {}},
+        {"another program marks", [&] { db.exec("UPDATE Clients SET DEL = '*' WHERE ID = 2"); }},
+        {"the person recalls", [&] { markedRow(1, ControlBar::BtnRecall); }},
+        {"the person marks, another program recalls",
+         [&] {
+             markedRow(2, ControlBar::BtnDelete);
+             db.exec("UPDATE Clients SET DEL = NULL WHERE ID = 1");
+         }},
+        {"the form's code marks on the Table's connection",
+         [&] { own->Execute("UPDATE Clients SET DEL = 'x' WHERE ID = 4"); }},
+        {"the person edits and adds",
+         [&] {
+             list().userClick(1);
+             bar().EditBtn(ControlBar::BtnEdit).userClick();
+             retype("ColCity", "Žilina");
+             bar().EditBtn(ControlBar::BtnSave).userClick();
+             bar().EditBtn(ControlBar::BtnDone).userClick();
+             bar().EditBtn(ControlBar::BtnAdd).userClick();
+             retype("ColName", "Evans");
+             bar().EditBtn(ControlBar::BtnSave).userClick();
+             bar().EditBtn(ControlBar::BtnDone).userClick();
+         }},
+        {"the person marks inside a transaction the form undoes",
+         [&] {
+             own->BeginTrans();
+             markedRow(1, ControlBar::BtnDelete);
+             own->Rollback();
+         }},
+        {"the person marks, another program marks and recalls",
+         [&] {
+             markedRow(0, ControlBar::BtnDelete);
+             db.exec("UPDATE Clients SET DEL = '*' WHERE ID = 2; UPDATE Clients SET DEL = NULL WHERE ID = 2");
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const int stored = std::stoi(db.rows("SELECT COUNT(*) FROM Clients WHERE DEL IS NOT NULL")[0]);
+        EXPECT_EQ(asked(), question(stored));
+    }
+    host.clearMessageBoxes();
+    host.queueAnswer(mb::Yes);
+    click(ControlBar::BtnErase);
+    EXPECT_EQ(boxTexts(), question(3));
+    EXPECT_EQ(db.rows("SELECT Name, DEL FROM Clients ORDER BY ID"), (std::vector<std::string>{"Brown|NULL", "Evans|NULL"}));
+    EXPECT_EQ(db.rows("SELECT City FROM Clients WHERE ID = 2"), std::vector<std::string>{"Žilina"});
 }
 
 TEST_F(SharedClients, ANoToTheSecondQuestionErasesNothing)

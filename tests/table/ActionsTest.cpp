@@ -160,7 +160,7 @@ TEST_F(Actions, DeleteRecallAndEraseMarkCountAndRemove)
     execSql(db, "UPDATE Clients SET DEL = '*' WHERE ID = 1");
     open("Clients");
     EXPECT_EQ(table().DeletedCount(), 1);
-    EXPECT_FALSE(table().DeletedCountExact());
+    EXPECT_TRUE(table().DeletedCountExact()); // counted by the opening's key scan
     EXPECT_EQ(table().StateFlags(), ActionAdd | ActionEdit | ActionDelete | ActionErase);
 
     int asked = 0;

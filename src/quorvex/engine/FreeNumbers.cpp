@@ -4,6 +4,7 @@
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/engine/Statement.h"
+#include "quorvex/base/Text.h"
 
 #include <cmath>
 #include <optional>
@@ -122,18 +123,34 @@ std::string rowidTable(SqliteConnection& c, const std::string& from, const std::
 // usual table, numbered without gaps), from the row count SQLite takes from the table's pages
 // and two seeks, instead of a walk over every row; nothing when there may be a gap.
 std::optional<std::int64_t> withoutGaps(SqliteConnection& c, const std::string& table, const std::string& qf,
-                                        std::int64_t start)
+                                        std::int64_t start, const FreeNumbers::KnownRows* known)
 {
     const std::string t = " FROM " + SqlDialect::quoteIdentifier(table);
     std::int64_t rows = 0;
     SqlValue low, high;
-    firstRows(c.cached("SELECT (SELECT count(*)" + t + "), (SELECT min(" + qf + ")" + t + "), (SELECT max(" + qf + ")" + t + ")"),
-              {}, [&](Statement& s) {
-                  rows = s.columnInt64(0);
-                  low = s.column(1);
-                  high = s.column(2);
-                  return false;
-              });
+    bool counted = false;
+    if (known && known->stillHolds && text::equalsNoCase(known->table, table)) {
+        // The bounds first: when the count still holds after they were read, nothing was
+        // written between the count and them.
+        firstRows(c.cached("SELECT (SELECT min(" + qf + ")" + t + "), (SELECT max(" + qf + ")" + t + ")"), {},
+                  [&](Statement& s) {
+                      low = s.column(0);
+                      high = s.column(1);
+                      return false;
+                  });
+        if (known->stillHolds()) {
+            rows = known->rows;
+            counted = true;
+        }
+    }
+    if (!counted)
+        firstRows(c.cached("SELECT (SELECT count(*)" + t + "), (SELECT min(" + qf + ")" + t + "), (SELECT max(" + qf + ")" + t + ")"),
+                  {}, [&](Statement& s) {
+                      rows = s.columnInt64(0);
+                      low = s.column(1);
+                      high = s.column(2);
+                      return false;
+                  });
     if (rows == 0)
         return start + 1;
     const auto* lo = std::get_if<std::int64_t>(&low);
@@ -183,7 +200,8 @@ std::int64_t FreeNumbers::fullRead(Database& db, const std::string& from, const 
     return start + (isSqlNull(gap) ? taken + 1 : std::get<std::int64_t>(gap));
 }
 
-std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std::string& field, std::int64_t start)
+std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std::string& field, std::int64_t start,
+                               const KnownRows* known)
 {
     if (!dynamic_cast<SqliteDatabase*>(&db)) {
         forget(); // no memory: this process does not learn of a server's removals
@@ -210,7 +228,7 @@ std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std:
     if (!remembered) {
         low_ = start + 1;
         if (!rowidTable_.empty())
-            quick = withoutGaps(c, rowidTable_, qf, start);
+            quick = withoutGaps(c, rowidTable_, qf, start, known);
     }
     const std::int64_t found = quick ? *quick : walkNumbers(c, base, qf, low_);
     key_ = key;

@@ -12,10 +12,12 @@
 // SqliteConnection::removals) and by forget(); numbers another program frees are seen after
 // forget(), which a caller runs when it reopens its records. A field holding texts is read in
 // full on every call (texts do not sort as numbers). A table's INTEGER PRIMARY KEY numbered
-// without gaps is answered without a walk: its row count against its highest number.
+// without gaps is answered without a walk: its row count against its highest number (the
+// count a caller holds, KnownRows, when it still holds).
 #include "quorvex/engine/SqlDialect.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qvkm {
@@ -27,7 +29,17 @@ public:
     // from: the FROM part of a statement in the desktop dialect (a table, a join); field: a
     // field name, checked (3125) and bracketed, never spliced in as SQL. Raises the engine's
     // errors (an unknown table or field, a from part that is no valid SQL).
-    std::int64_t next(Database& db, const std::string& from, const std::string& field, std::int64_t start);
+    // A row count the caller already holds for a table (a record set's opening counted it),
+    // and how to tell that it still holds. It spares the count of a rowid field's table, which
+    // reads every page of the table: the bounds are sought first, then stillHolds() is asked,
+    // so that the count and the bounds describe the same rows.
+    struct KnownRows {
+        std::string table; // unquoted; compared without regard to case
+        std::int64_t rows = 0;
+        std::function<bool()> stillHolds;
+    };
+    std::int64_t next(Database& db, const std::string& from, const std::string& field, std::int64_t start,
+                      const KnownRows* known = nullptr);
     void forget() { known_ = false; }
 
     // The answer read from every row (the full read the memory saves), for callers and tests

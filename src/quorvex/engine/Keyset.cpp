@@ -32,7 +32,8 @@ void Keyset::clear()
     holes_.clear();
     byKey_.clear();
     ascending_ = true;
-    markedAtLoad_.reset();
+    marksAtLoad_.reset();
+    rowsAtLoad_.reset();
 }
 
 void Keyset::markHole(std::size_t pos)

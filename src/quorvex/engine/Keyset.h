@@ -4,6 +4,8 @@
 // for the key-to-position index when the keys are not in ascending order (built on the first
 // find). Ascending keys (no ORDER BY, or one that follows the rowid) need no index: a key's
 // position is found by binary search.
+#include "quorvex/engine/WriteStamp.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,10 +38,25 @@ public:
     std::vector<std::size_t> positionsOf(std::int64_t key);
     std::size_t memoryBytes() const;
 
-    // Whether a record had a value in its field DEL when the keys were read, when the key scan
-    // read that field too (RecordSource::load); empty when it did not.
-    const std::optional<bool>& markedAtLoad() const { return markedAtLoad_; }
-    void setMarkedAtLoad(std::optional<bool> marked) { markedAtLoad_ = marked; }
+    // How many records had a value in their field DEL when the keys were read, when the key
+    // scan read that field too (RecordSource::load), with where the database stood then (empty
+    // when the connection could not tell, see SqliteConnection::writeStamp); empty when the
+    // scan did not read the field.
+    struct Marks {
+        long count = 0;
+        std::optional<WriteStamp> stamp;
+    };
+    const std::optional<Marks>& marksAtLoad() const { return marksAtLoad_; }
+    void setMarksAtLoad(std::optional<Marks> marks) { marksAtLoad_ = marks; }
+
+    // The number of rows of the table the keys were read from, when they are every row of one
+    // table (no WHERE), with where the database stood before it was counted.
+    struct TableRows {
+        std::int64_t count = 0;
+        WriteStamp stamp;
+    };
+    const std::optional<TableRows>& rowsAtLoad() const { return rowsAtLoad_; }
+    void setRowsAtLoad(std::optional<TableRows> rows) { rowsAtLoad_ = rows; }
 
     // A snapshot's rows live in a temporary table of the connection, dropped with the keyset.
     void ownTemporaryTable(std::shared_ptr<SqliteConnection> c, std::string quotedName);
@@ -49,7 +66,8 @@ private:
     std::vector<bool> holes_;
     std::vector<std::uint32_t> byKey_; // positions sorted by key; empty until needed
     bool ascending_ = true;
-    std::optional<bool> markedAtLoad_;
+    std::optional<Marks> marksAtLoad_;
+    std::optional<TableRows> rowsAtLoad_;
     std::shared_ptr<SqliteConnection> tempConn_;
     std::string tempTable_;
 };

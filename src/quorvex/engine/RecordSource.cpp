@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cctype>
 
@@ -354,6 +355,45 @@ bool onCoveringIndex(SqliteConnection& c, const SqlText& sql)
     return covering;
 }
 
+// While the key scan runs, the connection's page cache holds a few pages. The scan reads every
+// page of the table once, and a full cache would end up holding the table's last pages, which
+// no later read wants: on a large table that is the cache's whole size (2 MB by default) at the
+// moment the keys take their own memory. The size the connection had is given back after the
+// scan, and the cache fills again with the pages browsing reads. Inside a transaction the cache
+// may hold changes not yet written, so it is left as it is.
+class ScanCache {
+public:
+    explicit ScanCache(SqliteConnection& c) : c_(c)
+    {
+        if (c_.inTransaction())
+            return;
+        Statement& get = c_.cached("PRAGMA main.cache_size");
+        if (get.step())
+            kept_ = get.columnInt64(0);
+        get.reset();
+        if (!kept_ || *kept_ == scanPages)
+            return;
+        c_.exec("PRAGMA main.cache_size = " + std::to_string(scanPages));
+    }
+    ~ScanCache()
+    {
+        if (!kept_ || *kept_ == scanPages)
+            return;
+        try {
+            c_.exec("PRAGMA main.cache_size = " + std::to_string(*kept_));
+        } catch (...) { // only a closed connection refuses it; nothing is cached then
+        }
+    }
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+
+private:
+    // The path from the root to a leaf, with room for an index's and an overflow page.
+    static constexpr std::int64_t scanPages = 16;
+    SqliteConnection& c_;
+    std::optional<std::int64_t> kept_;
+};
+
 } // namespace
 
 void RecordSource::load(SqliteConnection& c)
@@ -361,6 +401,7 @@ void RecordSource::load(SqliteConnection& c)
     if (!keys)
         keys = std::make_shared<Keyset>();
     keys->clear();
+    const ScanCache scanCache(c);
     SqlText rest{" FROM " + from, {}};
     if (!where.empty()) {
         rest.append(" WHERE ");
@@ -377,9 +418,16 @@ void RecordSource::load(SqliteConnection& c)
     }
     if (where.empty()) {
         // The vector then takes the keys without growing: no copy, no spare half at the end.
+        // The count is kept for whoever needs the table's row count while nothing changed
+        // (an auto-number's first gap check, FreeNumbers).
+        const std::optional<WriteStamp> before = c.writeStamp();
         auto count = c.prepare("SELECT count(*) FROM " + from);
-        if (count->step())
-            keys->reserve(static_cast<std::size_t>(count->columnInt64(0)));
+        if (count->step()) {
+            const std::int64_t rows = count->columnInt64(0);
+            keys->reserve(static_cast<std::size_t>(rows));
+            if (before && table.empty() && from.rfind("temp.", 0) != 0)
+                keys->setRowsAtLoad(Keyset::TableRows{rows, *before});
+        }
     }
     SqlText sql{"SELECT rowid", {}};
     const int del = delColumn();
@@ -392,16 +440,23 @@ void RecordSource::load(SqliteConnection& c)
             sql.append(", " + q(columns[static_cast<std::size_t>(del)].name) + " IS NOT NULL");
     }
     sql.append(rest);
+    // Taken before the scan: a commit made while it runs moves the stamp's commits.
+    const std::optional<WriteStamp> before = withMarks ? c.writeStamp() : std::nullopt;
     auto s = c.prepare(sql.sql);
     s->bindAll(sql.params);
-    bool marked = false;
     if (withMarks) {
+        long marked = 0;
         while (s->step()) {
             keys->push(s->columnInt64(0));
-            if (!marked)
-                marked = s->columnInt64(1) != 0;
+            marked += s->columnInt64(1) != 0;
         }
-        keys->setMarkedAtLoad(marked);
+        Keyset::Marks marks{marked, before};
+        // Rows this connection wrote while reading (none for a table) count as after the scan.
+        if (const auto after = before ? c.writeStamp(false) : std::nullopt)
+            marks.stamp->writes = after->writes;
+        else
+            marks.stamp.reset();
+        keys->setMarksAtLoad(marks);
     } else {
         while (s->step())
             keys->push(s->columnInt64(0));

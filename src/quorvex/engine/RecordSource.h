@@ -54,7 +54,7 @@ struct RecordSource {
     // Runs the key query and fills keys, reserved from the table's row count when there is no
     // WHERE. When the source has a field DEL and the scan reads the table's rows anyway (it
     // does not run on a covering index), it also notes whether any row is marked, so that
-    // finding out costs no second pass (Keyset::markedAtLoad).
+    // finding out costs no second pass (Keyset::marksAtLoad).
     void load(SqliteConnection& c);
     // The index of the field DEL among columns, -1 when there is none.
     int delColumn() const;

@@ -12,10 +12,12 @@
 // Bookmarks are the keyset position as a Long; valid in this set and its clones.
 #include "quorvex/engine/Fields.h"
 #include "quorvex/engine/SqlValue.h"
+#include "quorvex/engine/WriteStamp.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,26 @@ public:
     // made after the open are the caller's to count. 3070 when the set has no field DEL, as a
     // find for DEL would raise.
     virtual bool AnyMarked() = 0;
+    // The number of marked records the opening's key scan counted, with where the database
+    // stood then: the count still holds while writeStamp() gives the same stamp. Empty when
+    // the opening did not count them (a scan on a covering index, a server).
+    struct MarksAtOpen {
+        long count = 0;
+        WriteStamp stamp;
+    };
+    virtual std::optional<MarksAtOpen> marksAtOpen() { return std::nullopt; }
+    // The number of rows of `table` (unquoted) when this set was opened over every row of it,
+    // with where the database stood before they were counted: the number still holds while
+    // writeStamp() gives the same stamp. Empty for any other source, or when it cannot tell.
+    struct TableRowsAtOpen {
+        std::string table;
+        std::int64_t rows = 0;
+        WriteStamp stamp;
+    };
+    virtual std::optional<TableRowsAtOpen> tableRowsAtOpen() { return std::nullopt; }
+    // Where the database of this set stands now (WriteStamp); empty when it cannot tell (a
+    // server, a transaction open). withCommits false: only this connection's writes, at no cost.
+    virtual std::optional<WriteStamp> writeStamp(bool /*withCommits*/ = true) { return std::nullopt; }
 
     const std::string& Filter() const { return filter_; }
     void setFilter(const std::string& criteria) { filter_ = criteria; }

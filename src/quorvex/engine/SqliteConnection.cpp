@@ -208,6 +208,28 @@ std::uint64_t SqliteConnection::removals() { return removalCount.load(std::memor
 void SqliteConnection::noteRemoval() { removalCount.fetch_add(1, std::memory_order_relaxed); }
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(handle()) == 0; }
 
+std::optional<WriteStamp> SqliteConnection::writeStamp(bool withCommits)
+{
+    sqlite3* db = handle();
+    // Schemas 0 and 1 are main and temp (temp is this connection's own); a third is attached.
+    if (sqlite3_get_autocommit(db) == 0 || sqlite3_db_name(db, 2) != nullptr)
+        return std::nullopt;
+    WriteStamp stamp;
+    stamp.writes = sqlite3_total_changes64(db);
+    if (withCommits) {
+        Statement& s = cached("PRAGMA main.data_version");
+        try {
+            if (s.step())
+                stamp.commits = static_cast<std::uint64_t>(s.columnInt64(0));
+        } catch (...) {
+            s.reset();
+            throw;
+        }
+        s.reset();
+    }
+    return stamp;
+}
+
 bool SqliteConnection::schemaObjectExists(const char* type, const std::string& name, std::string* stored)
 {
     Statement& s = cached("SELECT name FROM sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE");

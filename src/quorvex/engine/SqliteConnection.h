@@ -6,8 +6,10 @@
 // to busyTimeoutMs, then fails with 3260, which the form turns into a Retry/Cancel question:
 // the wait is short so that a window never seems frozen.
 #include "quorvex/engine/Statement.h"
+#include "quorvex/engine/WriteStamp.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -45,6 +47,11 @@ public:
     int changes() const;
     std::int64_t lastInsertRowid() const;
     bool inTransaction() const;
+    // The stamp now (WriteStamp). Empty while a transaction is open on this connection (its
+    // writes may still be undone) or when other files are attached (their commits would not
+    // show). withCommits false leaves `commits` 0 and runs no statement: enough to follow this
+    // connection's own writes between two stamps taken with it.
+    std::optional<WriteStamp> writeStamp(bool withCommits = true);
 
     // Counts, for the whole process, the writes that can free a value: deletes, edits of stored
     // values, action statements run through Execute, rollbacks. Whoever remembers which values

@@ -564,8 +564,8 @@ bool SqliteRecordset::AnyMarked()
     const int del = source_.delColumn();
     if (del < 0)
         raise(err::UnknownNameInCriterion, "The criterion names 'DEL', which is no field of the record set.");
-    if (const auto& marked = source_.keys->markedAtLoad())
-        return *marked;
+    if (const auto& marks = source_.keys->marksAtLoad())
+        return marks->count > 0;
     SqlText sql{"SELECT 1 FROM " + source_.from + " WHERE " + q(source_.columns[static_cast<std::size_t>(del)].name) +
                     " IS NOT NULL",
                 {}};
@@ -575,6 +575,7 @@ bool SqliteRecordset::AnyMarked()
         sql.append(")");
     }
     sql.append(" LIMIT 1");
+    const std::optional<WriteStamp> before = conn_->writeStamp();
     Statement& s = conn_->cached(sql.sql);
     s.bindAll(sql.params);
     bool found = false;
@@ -585,7 +586,42 @@ bool SqliteRecordset::AnyMarked()
         throw;
     }
     s.reset();
+    // None found is a count too: kept with the keys, as the scan's count would be.
+    if (!found)
+        source_.keys->setMarksAtLoad(Keyset::Marks{0, before});
     return found;
+}
+
+std::optional<Recordset::MarksAtOpen> SqliteRecordset::marksAtOpen()
+{
+    checkOpen();
+    const auto& marks = source_.keys->marksAtLoad();
+    if (!marks || !marks->stamp)
+        return std::nullopt;
+    return MarksAtOpen{marks->count, *marks->stamp};
+}
+
+std::optional<Recordset::TableRowsAtOpen> SqliteRecordset::tableRowsAtOpen()
+{
+    checkOpen();
+    const auto& rows = source_.keys->rowsAtLoad();
+    const std::string& f = source_.from;
+    // from is the table's quoted name ("name", with "" for a quote inside).
+    if (!rows || f.size() < 2 || f.front() != '"' || f.back() != '"')
+        return std::nullopt;
+    std::string table;
+    for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+        if (f[i] == '"' && (i + 2 >= f.size() || f[++i] != '"'))
+            return std::nullopt; // not one quoted name
+        table += f[i];
+    }
+    return TableRowsAtOpen{std::move(table), rows->count, rows->stamp};
+}
+
+std::optional<WriteStamp> SqliteRecordset::writeStamp(bool withCommits)
+{
+    checkOpen();
+    return conn_->writeStamp(withCommits);
 }
 
 std::size_t SqliteRecordset::keysetBytes() const { return source_.keys->memoryBytes(); }

@@ -33,6 +33,9 @@ public:
     void FindPrevious(const std::string& criteria) override;
 
     bool AnyMarked() override;
+    std::optional<MarksAtOpen> marksAtOpen() override;
+    std::optional<TableRowsAtOpen> tableRowsAtOpen() override;
+    std::optional<WriteStamp> writeStamp(bool withCommits = true) override;
 
     std::shared_ptr<Recordset> OpenRecordset(int type = dbOpenDynaset) override;
     std::shared_ptr<Recordset> Clone() override;

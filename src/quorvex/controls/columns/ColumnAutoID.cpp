@@ -42,7 +42,19 @@ Variant ColumnAutoID::DataValue()
     if (userMode() && !assigned_ && LinkedTable()) {
         TableLink& t = table();
         if (t.QVCurrentState() == StateAdd) {
-            const std::int32_t id = GetNextID(t.DatabaseName(), t.Connect(), t.RecordSource(), DataField(), 0);
+            // The Table's record set counted the table's rows when it opened; while nobody has
+            // written since (its stamp unchanged), that count is the table's count now.
+            std::optional<FreeNumbers::KnownRows> known;
+            if (const auto rs = t.Recordset())
+                if (auto rows = rs->tableRowsAtOpen())
+                    known = FreeNumbers::KnownRows{std::move(rows->table), rows->rows,
+                                                   [weak = std::weak_ptr<Recordset>(rs), stamp = rows->stamp] {
+                                                       const auto set = weak.lock();
+                                                       const auto now = set ? set->writeStamp() : std::nullopt;
+                                                       return now && *now == stamp;
+                                                   }};
+            const std::int32_t id =
+                GetNextID(t.DatabaseName(), t.Connect(), t.RecordSource(), DataField(), 0, known ? &*known : nullptr);
             setShownText(std::to_string(id));
             assigned_ = true;
         }
@@ -160,7 +172,7 @@ ColumnAutoID::~ColumnAutoID() { dropConnection(); }
 
 std::int32_t ColumnAutoID::GetNextID(const std::string& databaseName, const std::string& connect,
                                      const std::string& recordSource, const std::string& dataField,
-                                     std::int32_t start)
+                                     std::int32_t start, const FreeNumbers::KnownRows* known)
 {
     for (int attempt = 0;; ++attempt) {
         try {
@@ -171,7 +183,7 @@ std::int32_t ColumnAutoID::GetNextID(const std::string& databaseName, const std:
                 numbersDb_ = DBEngine::OpenDatabase(databaseName, false, true, plainConnect(connect));
                 numbersDbKey_ = key;
             }
-            return fitted(numbers_.next(*numbersDb_, GetFromSource(recordSource), dataField, start));
+            return fitted(numbers_.next(*numbersDb_, GetFromSource(recordSource), dataField, start, known));
         } catch (const Error& e) {
             // A connection that failed once is opened afresh next time (the file may have moved).
             dropConnection();

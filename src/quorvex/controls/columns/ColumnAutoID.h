@@ -51,8 +51,11 @@ public:
     // column keeps its read-only connection and where the last number stood between calls
     // (FreeNumbers), so consecutive adds cost a seek; both are dropped by QVInit, so a reopen
     // also sees numbers other programs freed.
+    // known: the row count the Table's record set took when it opened over the whole table
+    // (FreeNumbers::KnownRows), sparing the first number a count of every row.
     std::int32_t GetNextID(const std::string& databaseName, const std::string& connect,
-                           const std::string& recordSource, const std::string& dataField, std::int32_t start);
+                           const std::string& recordSource, const std::string& dataField, std::int32_t start,
+                           const FreeNumbers::KnownRows* known = nullptr);
 
 protected:
     Widget& valueWidget() const override { return fieldAutoID_; }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,6 +342,9 @@ private:
     bool raiseValid(const char* event);
     void DetectDeleted();
     void CountDeleted();
+    bool countedMarksHold();
+    void countedAt(qvkm::Recordset& rs, const std::optional<WriteStamp>& before);
+    void followOwnWrite(const std::optional<WriteStamp>& before);
     bool DeletionValid(int p);
     bool MarkRecord(int p);
     void iT_DeletionAction(std::int16_t action);
@@ -348,7 +352,7 @@ private:
     bool currentMarked();
     void eraseMarked();
     bool readsStoredQuery(qvkm::Database& db, const std::string& statement);
-    void eraseThroughRecords();
+    long eraseThroughRecords(); // the number of records it removed
 
     // Several users: the record as shown is the base of every write; a record deleted
     // elsewhere is shown as deleted; a busy database asks Retry/Cancel.
@@ -412,6 +416,11 @@ private:
     std::shared_ptr<Field> delField_;      // DEL of delSet_ (currentMarked)
     std::weak_ptr<qvkm::Recordset> delSet_;
     std::int32_t eraseAsked_ = -1;  // the count the Erase question named
+    // While the record set marksSet_ gives this stamp, nobody has written to the database since
+    // deletedCount_ was counted but this Table, whose marks and saves were followed
+    // (followOwnWrite): the count then holds without counting again.
+    std::optional<WriteStamp> marksStamp_;
+    std::weak_ptr<qvkm::Recordset> marksSet_;
 };
 
 } // namespace qvkm

@@ -65,8 +65,12 @@ std::int16_t Table::QVActionValid(std::int16_t action)
     case ActionRecall:
         return DeletionValid(0) ? True16 : False16;
     case ActionErase: {
-        deletedCountExact_ = false; // other users mark and recall too
-        CountDeleted();
+        // Other users mark and recall too: the count is taken again unless nobody wrote since
+        // it was taken but this Table.
+        if (!countedMarksHold()) {
+            deletedCountExact_ = false;
+            CountDeleted();
+        }
         const std::int16_t n =
             (StateFlags() & ActionErase) ? static_cast<std::int16_t>(std::min(deletedCount_, 32767)) : False16;
         eraseAsked_ = n;
@@ -264,10 +268,32 @@ void Table::actionSave()
 {
     SetTableEnabled(true);
     auto& rs = data_.requireRecordset();
+    // The count of marked records known without counting (countedMarksHold) outlives the save
+    // when the save left the marks as they were.
+    const auto markedNow = [&]() -> std::optional<bool> {
+        try {
+            return delFieldPresent_ && currentMarked();
+        } catch (const Error&) {
+            return std::nullopt;
+        }
+    };
+    const bool follow = marksStamp_.has_value();
+    const auto before = follow ? rs.writeStamp(false) : std::nullopt;
+    const std::optional<bool> markedBefore = follow && stateOf(mode_) == StateEdit ? markedNow() : false;
+    const auto followSave = [&] {
+        if (!follow)
+            return;
+        const auto markedAfter = markedNow();
+        if (markedBefore && markedAfter && *markedBefore == *markedAfter)
+            followOwnWrite(before);
+        else
+            marksStamp_.reset();
+    };
     try {
         if (stateOf(mode_) == StateEdit) {
             saveEdit(rs);
             showCurrentAsStored(); // its row too, when the selection is on it
+            followSave();
             const int row = list_.ListIndex();
             if (row >= 0 && (windowStart_ + row != currentPosition_ || row >= list_.ListCount() || rs.Bof() || rs.Eof() ||
                              rs.EditMode() != dbEditNone))
@@ -280,6 +306,7 @@ void Table::actionSave()
                 rs.Update();
             });
             rs.MoveLast();
+            followSave();
             currentPosition_ = static_cast<std::int32_t>(rs.RecordCount() - 1);
             SetupScroll(); // reads the new record back and builds its row
             RefreshColumns();

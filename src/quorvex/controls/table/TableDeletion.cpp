@@ -36,10 +36,19 @@ bool Table::currentMarked()
 
 void Table::DetectDeleted()
 {
+    marksStamp_.reset();
     try {
         // Answered from the key scan of the opening when it read the rows, else by one probe.
-        deletedCount_ = data_.requireRecordset().AnyMarked() ? 1 : 0;
+        auto& rs = data_.requireRecordset();
+        deletedCount_ = rs.AnyMarked() ? 1 : 0;
         deletedCountExact_ = deletedCount_ == 0;
+        // The scan (or a probe that found none) counted them exactly.
+        if (const auto marks = rs.marksAtOpen()) {
+            deletedCount_ = static_cast<std::int32_t>(std::min<long>(marks->count, INT32_MAX));
+            deletedCountExact_ = true;
+            marksStamp_ = marks->stamp;
+            marksSet_ = data_.Recordset();
+        }
     } catch (Error& e) {
         if (e.number() == err::UnknownNameInCriterion) {
             delFieldPresent_ = false;
@@ -75,6 +84,48 @@ std::int16_t Table::StateFlags()
     return static_cast<std::int16_t>(flags & enabledActions_);
 }
 
+// Whether deletedCount_ is the number of marked records stored now, known without counting:
+// nobody wrote to the database since it was counted but this Table, whose writes were followed.
+bool Table::countedMarksHold()
+{
+    if (!deletedCountExact_ || !marksStamp_)
+        return false;
+    const auto rs = data_.Recordset();
+    if (!rs || marksSet_.lock() != rs)
+        return false;
+    const auto now = rs->writeStamp();
+    return now && *now == *marksStamp_;
+}
+
+// deletedCount_ was counted on rs; before: the stamp taken before the count began.
+void Table::countedAt(qvkm::Recordset& rs, const std::optional<WriteStamp>& before)
+{
+    marksStamp_.reset();
+    // Rows this connection wrote while counting (a snapshot's temporary copy) are not marks.
+    const auto after = before ? rs.writeStamp(false) : std::nullopt;
+    if (!after)
+        return;
+    marksStamp_ = WriteStamp{before->commits, after->writes};
+    marksSet_ = data_.Recordset();
+}
+
+// After a write of one row by this Table whose change to the number of marked records is
+// already in deletedCount_: the count still holds when that row was the only one written since
+// the count was last known to hold (before: the stamp just before the write).
+void Table::followOwnWrite(const std::optional<WriteStamp>& before)
+{
+    if (!marksStamp_)
+        return;
+    const auto rs = data_.Recordset();
+    const std::int64_t none = -1; // total_changes is never negative
+    const std::int64_t was = before ? before->writes : none;
+    const std::int64_t now = rs && marksSet_.lock() == rs ? rs->writeStamp(false).value_or(WriteStamp{0, none}).writes : none;
+    if (was != none && now != none && deletedCountExact_ && was == marksStamp_->writes && now == was + 1)
+        marksStamp_->writes = now;
+    else
+        marksStamp_.reset();
+}
+
 void Table::CountDeleted()
 {
     if (deletedCountExact_ || !delFieldPresent_)
@@ -83,6 +134,7 @@ void Table::CountDeleted()
     Host& host = Host::current();
     host.setMousePointer(pointer::Hourglass);
     auto& rs = data_.requireRecordset();
+    const auto before = rs.writeStamp();
     const std::string filter = rs.Filter();
     rs.setFilter("DEL IS NOT NULL");
     try {
@@ -98,6 +150,7 @@ void Table::CountDeleted()
     }
     deletedCountExact_ = true;
     rs.setFilter(filter);
+    countedAt(rs, before);
     host.setMousePointer(pointer::Default);
 }
 
@@ -122,7 +175,6 @@ bool Table::MarkRecord(int p)
     if (list_.ListCount() == 0)
         return false;
     CountDeleted();
-    int delta = 0;
     auto& rs = data_.requireRecordset();
     // The record marked or deleted must be the one the person sees: its identity is checked
     // against the record as shown. Another user's change to it is not overwritten.
@@ -145,7 +197,10 @@ bool Table::MarkRecord(int p)
         RefreshColumns();
     };
     if (delFieldPresent_) {
+        const auto before = marksStamp_ ? rs.writeStamp(false) : std::nullopt;
+        bool wasMarked = false; // as shown: marking a marked record again changes no count
         try {
+            wasMarked = currentMarked();
             whileBusyRetry([&] {
                 if (shown_.empty() || shown_.key != rs.Version().key)
                     shown_ = rs.Version();
@@ -162,7 +217,8 @@ bool Table::MarkRecord(int p)
                 rs.CancelUpdate();
             throw;
         }
-        delta = p == 8 ? 1 : -1;
+        deletedCount_ += (p == 8 ? 1 : 0) - (wasMarked ? 1 : 0);
+        followOwnWrite(before);
         showCurrentAsStored();
     } else {
         MessageBoxRequest box;
@@ -180,7 +236,6 @@ bool Table::MarkRecord(int p)
         }
         return false;
     }
-    deletedCount_ += delta;
     // The row on the current record was rebuilt as stored just above; only another is built here.
     const int row = list_.ListIndex();
     if (row >= 0 && (windowStart_ + row != currentPosition_ || row >= list_.ListCount() || rs.Bof() || rs.Eof() ||
@@ -208,9 +263,10 @@ void Table::iT_DeletionAction(std::int16_t action)
     }
 }
 
-// The question named a count; other users may have marked or recalled records since. The count
-// is taken again inside the transaction that erases, and a different count is asked about
-// again, so the number the person agreed to is the number erased.
+// The question named a count; other users may have marked or recalled records since. The
+// erase counts what it removes inside its transaction and keeps it only when that is the count
+// the person agreed to; a different count is undone and asked about again, so the number the
+// person agreed to is the number erased.
 void Table::eraseMarked()
 {
     const std::size_t i = static_cast<std::size_t>(orderIndex_);
@@ -221,18 +277,12 @@ void Table::eraseMarked()
         raise(err::ObjectNotSet, "No database is open");
     for (;;) {
         bool erased = false;
+        long removed = 0;
         whileBusyRetry([&] {
             db->BeginTrans();
             try {
-                deletedCountExact_ = false;
-                CountDeleted();
-                if (eraseAsked_ < 0 || deletedCount_ == eraseAsked_) {
-                    if (readsStoredQuery(*db, statement))
-                        eraseThroughRecords();
-                    else
-                        db->Execute(statement);
-                    erased = true;
-                }
+                removed = readsStoredQuery(*db, statement) ? eraseThroughRecords() : db->Execute(statement);
+                erased = eraseAsked_ < 0 || removed == eraseAsked_;
                 if (erased)
                     db->CommitTrans();
                 else
@@ -243,8 +293,11 @@ void Table::eraseMarked()
                 throw;
             }
         });
-        if (erased || deletedCount_ == 0)
+        if (erased || removed == 0)
             break;
+        deletedCount_ = static_cast<std::int32_t>(std::min<long>(removed, INT32_MAX));
+        deletedCountExact_ = false; // as stored inside the transaction, which was undone
+        marksStamp_.reset();
         eraseAsked_ = deletedCount_;
         MessageBoxRequest box;
         box.text = "Other users have changed the deletion marks. Do You want to remove all " +
@@ -279,7 +332,7 @@ bool Table::readsStoredQuery(qvkm::Database& db, const std::string& statement)
     return true;
 }
 
-void Table::eraseThroughRecords()
+long Table::eraseThroughRecords()
 {
     auto& rs = data_.requireRecordset();
     const std::string filter = rs.Filter();
@@ -292,11 +345,14 @@ void Table::eraseThroughRecords()
         throw;
     }
     rs.setFilter(filter);
+    long removed = 0;
     while (!marked->Eof()) {
         marked->Delete();
+        ++removed;
         marked->MoveNext();
     }
     marked->Close();
+    return removed;
 }
 
 } // namespace qvkm
