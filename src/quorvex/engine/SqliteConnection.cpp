@@ -208,11 +208,30 @@ std::uint64_t SqliteConnection::removals() { return removalCount.load(std::memor
 void SqliteConnection::noteRemoval() { removalCount.fetch_add(1, std::memory_order_relaxed); }
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(handle()) == 0; }
 
+// Schemas 0 and 1 are main and temp (temp is this connection's own); a third is attached.
+static bool stampable(sqlite3* db) { return sqlite3_get_autocommit(db) != 0 && sqlite3_db_name(db, 2) == nullptr; }
+
+std::optional<WriteStamp> SqliteConnection::fileStamp(bool fresh)
+{
+    sqlite3* db = handle();
+    if (!stampable(db))
+        return std::nullopt;
+    if (fresh) {
+        // A read of the file, where SQLite notices whether anyone committed since its last read.
+        Statement& s = cached("PRAGMA data_version");
+        s.step();
+        s.reset();
+    }
+    unsigned version = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        return std::nullopt;
+    return WriteStamp{version, sqlite3_total_changes64(db)};
+}
+
 std::optional<WriteStamp> SqliteConnection::writeStamp(bool withCommits)
 {
     sqlite3* db = handle();
-    // Schemas 0 and 1 are main and temp (temp is this connection's own); a third is attached.
-    if (sqlite3_get_autocommit(db) == 0 || sqlite3_db_name(db, 2) != nullptr)
+    if (!stampable(db))
         return std::nullopt;
     WriteStamp stamp;
     stamp.writes = sqlite3_total_changes64(db);

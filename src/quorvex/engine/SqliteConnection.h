@@ -52,6 +52,11 @@ public:
     // show). withCommits false leaves `commits` 0 and runs no statement: enough to follow this
     // connection's own writes between two stamps taken with it.
     std::optional<WriteStamp> writeStamp(bool withCommits = true);
+    // The same kind of stamp from the file's own version, which moves with every change to the
+    // file, this connection's commits too: `commits` is that version as of the connection's last
+    // read of the file (no statement runs), or as of now when `fresh` (one statement). Empty
+    // when writeStamp is.
+    std::optional<WriteStamp> fileStamp(bool fresh);
 
     // Counts, for the whole process, the writes that can free a value: deletes, edits of stored
     // values, action statements run through Execute, rollbacks. Whoever remembers which values

@@ -174,27 +174,6 @@ SqliteRecordset::WriteStatement& SqliteRecordset::writeStatement(WriteKind kind)
     return *writes_.back();
 }
 
-// SQLite counts, per connection, the changes to the main file it has seen: its own commits, and
-// other connections' commits as of its last read. With the rows this connection changed (its
-// temporary tables too), two equal versions mean nothing was written in between. Inside a
-// transaction, or with another database attached that a source may read, none is given.
-std::optional<SqliteRecordset::DataVersion> SqliteRecordset::dataVersion(bool fresh) const
-{
-    sqlite3* db = conn_->handle();
-    if (!sqlite3_get_autocommit(db) || sqlite3_db_name(db, 2) != nullptr)
-        return std::nullopt;
-    if (fresh) {
-        // A read of the file, where SQLite notices whether anyone committed since its last read.
-        Statement& s = conn_->cached("PRAGMA data_version");
-        s.step();
-        s.reset();
-    }
-    unsigned version = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
-        return std::nullopt;
-    return DataVersion{version, sqlite3_total_changes64(db)};
-}
-
 bool SqliteRecordset::StoredAsRead()
 {
     checkOpen();
@@ -202,7 +181,7 @@ bool SqliteRecordset::StoredAsRead()
         source_.keys->isHole(static_cast<std::size_t>(pos_)))
         return false;
     try {
-        const auto now = dataVersion(true);
+        const auto now = conn_->fileStamp(true);
         return now && *now == *seenVersion_;
     } catch (const Error&) {
         return false; // the caller's own read tells what is wrong
@@ -306,7 +285,7 @@ const SqlRow* SqliteRecordset::currentRow()
         if (n == 1) {
             page_.assign(1, SqlRow{});
             pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
-            pageVersion_ = dataVersion(false);
+            pageVersion_ = conn_->fileStamp(false);
             pageStart_ = pos_;
             lastRead_ = pos_;
             return remember(pageFound_[0] ? &page_[0] : nullptr);
@@ -323,7 +302,7 @@ const SqlRow* SqliteRecordset::currentRow()
             rows.emplace(pageStmt_->columnInt64(0), std::move(row));
         }
         pageStmt_->reset();
-        pageVersion_ = dataVersion(false);
+        pageVersion_ = conn_->fileStamp(false);
         rowsRead_ += n;
         page_.assign(n, SqlRow{});
         pageFound_.assign(n, false);

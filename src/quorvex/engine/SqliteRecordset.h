@@ -85,14 +85,6 @@ private:
     enum class WriteKind { Insert, UpdateValues, UpdateIdentity, Delete };
     struct WriteStatement;
     WriteStatement& writeStatement(WriteKind kind);
-    // What this connection has seen of the database (see StoredAsRead); none inside a
-    // transaction or with other databases attached. `fresh` asks the file first.
-    struct DataVersion {
-        unsigned file = 0;
-        std::int64_t own = 0;
-        bool operator==(const DataVersion&) const = default;
-    };
-    std::optional<DataVersion> dataVersion(bool fresh) const;
     [[noreturn]] void raiseWriteFailed(std::int64_t key, const SqlRow& base);
 
     std::shared_ptr<SqliteConnection> conn_;
@@ -117,8 +109,8 @@ private:
     // caller was shown, kept when the row cache is dropped, so later writes check against it.
     RecordVersion seen_;
     // The data version at the read of the cached page and at the read of seen_.
-    std::optional<DataVersion> pageVersion_;
-    std::optional<DataVersion> seenVersion_;
+    std::optional<WriteStamp> pageVersion_;
+    std::optional<WriteStamp> seenVersion_;
 
     std::string lastCriterion_; // the last criterion, translated and checked once
     SqlText lastCriterionSql_;
