@@ -225,7 +225,10 @@ const SqlRow* SqliteRecordset::currentRow()
         else
             readAheadFrom_ = readAheadEnd_ = -1;
         if (n == 1) {
-            page_.assign(1, SqlRow{});
+            // The one row is read into the storage of the page's first row (no allocation
+            // when the row's texts fit where the last row's were); a row not found is never
+            // read from the page (pageFound_).
+            page_.resize(1);
             pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
             pageStart_ = pos_;
             lastRead_ = pos_;
@@ -264,7 +267,10 @@ const SqlRow* SqliteRecordset::currentRow()
 const SqlRow* SqliteRecordset::remember(const SqlRow* row)
 {
     if (row && seenPos_ != pos_) {
-        seen_ = RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row, {}};
+        // Assigned in place, reusing the storage of the record seen before.
+        seen_.key = source_.keys->key(static_cast<std::size_t>(pos_));
+        seen_.values = *row;
+        seen_.digest.clear();
         seenPos_ = pos_;
     }
     return row;

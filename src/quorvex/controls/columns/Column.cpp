@@ -282,9 +282,15 @@ std::string Column::QVBrowseString()
     if (!bound_ || !browsed_)
         return {};
     try {
-        std::vector<Variant> args{Variant(browseText())};
-        RaiseEvent("BrowseStr", args);
-        const std::string text = text::visible(args[0].toString());
+        std::string value = browseText();
+        // The form's code may change the text in BrowseStr; when nothing receives the event,
+        // its arguments are not made.
+        if (attached() && form().listens(extender(), "BrowseStr")) {
+            std::vector<Variant> args{Variant(std::move(value))};
+            RaiseEvent("BrowseStr", args);
+            value = args[0].toString();
+        }
+        const std::string text = text::visible(value);
         if (browseColWidth_ >= 0 && text::cells(text) == static_cast<std::size_t>(browseColWidth_))
             return text;
         return FormatBrowseColumn(text, browseColWidth_);

@@ -403,6 +403,7 @@ private:
     bool clickTracking_ = false;
     bool trackReposition_ = false;
     bool inLayout_ = false;
+    std::size_t rowReserve_ = 0;    // the longest list row built yet (BuildRow reserves it)
     RecordVersion shown_;           // the current record as the person was shown it
     std::shared_ptr<Field> delField_;      // DEL of delSet_ (currentMarked)
     std::weak_ptr<qvkm::Recordset> delSet_;
