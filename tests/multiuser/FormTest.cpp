@@ -292,7 +292,8 @@ TEST_F(SharedClients, EveryStepDownShowsTheRecordAsStoredWhateverChangedBeforeIt
     box.userClick();
     box.userKey(key::End, key::CtrlMask);
     box.userKey(key::Left);
-    box.userKey(key::Backspace);
+    box.userKey(key::Left);
+    box.userKey(key::Delete);
     box.userType("ø");
     bar().EditBtn(ControlBar::BtnSave).userClick();
     bar().EditBtn(ControlBar::BtnDone).userClick();
