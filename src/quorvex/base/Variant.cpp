@@ -69,19 +69,24 @@ std::string formatDouble(double v)
         static constexpr std::uint64_t pow10[] = {1, 10, 100, 1000, 10000};
         for (int d = 0; d <= 4; ++d) {
             const double scale = static_cast<double>(pow10[d]);
-            const double n = std::round(m * scale);
+            const double n = std::floor(m * scale + 0.5);
             if (n / scale != m)
                 continue;
-            const auto digits = static_cast<std::uint64_t>(n);
-            std::string out = v < 0 ? "-" : "";
-            out += std::to_string(digits / pow10[d]);
-            if (d > 0) {
-                std::string frac = std::to_string(digits % pow10[d]);
-                out += '.';
-                out.append(static_cast<std::size_t>(d) - frac.size(), '0');
-                out += frac;
-            }
-            return out;
+            auto digits = static_cast<std::uint64_t>(n);
+            char buf[32];
+            char* const end = buf + sizeof buf;
+            char* p = end;
+            for (int k = 0; k < d; ++k, digits /= 10)
+                *--p = static_cast<char>('0' + digits % 10);
+            if (d > 0)
+                *--p = '.';
+            do {
+                *--p = static_cast<char>('0' + digits % 10);
+                digits /= 10;
+            } while (digits > 0);
+            if (v < 0)
+                *--p = '-';
+            return std::string(p, end);
         }
     }
     return formatShortest(v);

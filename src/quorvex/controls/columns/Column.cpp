@@ -196,7 +196,9 @@ Field& Column::field() const
     // while it is open, and a reopened source is a new record set (possibly with its fields
     // renamed or reordered), which binds afresh. The weak pointer tells a new set from an old
     // one at the same address.
-    if (!boundField_ || boundSet_.lock() != rs) {
+    // (Told apart by their owners, without locking the weak pointer: the old set's control
+    // block outlives it as long as boundSet_ refers to it, so a new set never shares it.)
+    if (!boundField_ || boundSet_.owner_before(rs) || rs.owner_before(boundSet_)) {
         boundField_.reset();
         auto f = rs->Fields(dataField_);
         boundField_ = std::move(f);

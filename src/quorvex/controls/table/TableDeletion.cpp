@@ -26,7 +26,7 @@ bool Table::currentMarked()
     data_.requireRecordset(); // 91 without an open record set
     const auto rs = data_.Recordset();
     // DEL is looked up by name once per record set (see Column::field).
-    if (!delField_ || delSet_.lock() != rs) {
+    if (!delField_ || delSet_.owner_before(rs) || rs.owner_before(delSet_)) {
         delField_.reset();
         delField_ = rs->Fields("DEL");
         delSet_ = rs;
