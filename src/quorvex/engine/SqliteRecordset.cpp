@@ -197,7 +197,14 @@ void SqliteRecordset::checkOpen() const
 
 bool SqliteRecordset::readRow(std::int64_t key, SqlRow& row)
 {
-    rowStmt_->bindAll({key});
+    // Every read ends with the statement reset, whatever leaves it (an open read would block
+    // schema changes and writers' checkpoints); so the next read binds its one key as it is,
+    // with no reset or clearing of bindings first.
+    struct ResetAtEnd {
+        Statement& s;
+        ~ResetAtEnd() { s.reset(); }
+    } atEnd{*rowStmt_};
+    rowStmt_->bind(1, SqlValue{key});
     const bool found = rowStmt_->step();
     ++rowsRead_;
     if (found) {
@@ -205,7 +212,6 @@ bool SqliteRecordset::readRow(std::int64_t key, SqlRow& row)
         for (std::size_t i = 0; i < row.size(); ++i)
             row[i] = rowStmt_->column(static_cast<int>(i));
     }
-    rowStmt_->reset(); // an open read would block schema changes and writers' checkpoints
     return found;
 }
 
