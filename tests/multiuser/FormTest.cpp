@@ -2,6 +2,8 @@
 // file) changes the data underneath; the stored rows are checked afterwards.
 #include "scenario/ScenarioForm.h"
 
+#include "quorvex/base/Text.h"
+
 #include <sqlite3.h>
 
 #include <functional>
@@ -293,6 +295,88 @@ TEST_F(SharedClients, CancelOnABusyDatabaseKeepsTheChangePending)
     bar().EditBtn(ControlBar::BtnSave).userClick(); // the lock is gone: written now
     bar().EditBtn(ControlBar::BtnDone).userClick();
     EXPECT_EQ(stored()[0], "1|Adams|Lyon|NULL");
+}
+
+// Down through every record, one step at a time, while another connection changes, marks and
+// recalls records just ahead of the person and the form's own code changes what the rows show
+// from its events: after every step the selected row, the columns and the bar's buttons show
+// the current record exactly as stored at that step.
+TEST_F(SharedClients, EveryStepDownShowsTheRecordAsStoredWhateverChangedBeforeIt)
+{
+    std::vector<std::string> values;
+    for (int i = 1; i <= 30; ++i)
+        values.push_back("'Name" + std::to_string(i) + "','City" + std::to_string(i) + "',NULL");
+    open(values);
+    list().SetFocus();
+    list().userKey(key::Home);
+    ASSERT_GT(t().WindowSize(), 2);
+
+    int prefixedAfter = 0; // the step whose TableReposition registered a BrowseStr handler
+    int repositions = 0;
+    b.form().on("Table1", "TableReposition", [&](FormEvent&) {
+        ++repositions;
+        if (t().CurrentPosition() == 12 && prefixedAfter == 0) {
+            prefixedAfter = 12;
+            b.form().on("ColCity", "BrowseStr", [](FormEvent& e) { e.args[0] = "@" + e.args[0].toString(); });
+        }
+        // The form's code changes the record after next behind the Table's back.
+        if (t().CurrentPosition() == 20)
+            db.exec("UPDATE Clients SET Name = 'Code changed' WHERE ID = 23");
+    });
+    auto cell = [](const std::string& s, std::size_t n) { return text::fit(s, n); };
+    for (int step = 1; step < 30; ++step) {
+        const int id = step + 1; // the record the step moves onto
+        // Another user changes what the next step lands on: a name beyond ASCII, a mark, a
+        // recall of a mark set two steps earlier, a city made empty.
+        if (id % 4 == 0)
+            db.exec("UPDATE Clients SET Name = 'Zoë Å" + std::to_string(id) + "' WHERE ID = " + std::to_string(id));
+        if (id % 5 == 0)
+            db.exec("UPDATE Clients SET DEL = 'X' WHERE ID = " + std::to_string(id));
+        if (id % 5 == 2 && id > 5)
+            db.exec("UPDATE Clients SET DEL = NULL WHERE ID = " + std::to_string(id - 2));
+        if (id % 7 == 0)
+            db.exec("UPDATE Clients SET City = NULL WHERE ID = " + std::to_string(id));
+        list().userKey(key::Down);
+
+        const auto row = db.rows("SELECT Name, ifnull(City, ''), DEL IS NOT NULL FROM Clients WHERE ID = " +
+                                 std::to_string(id))[0];
+        const auto f1 = row.find('|'), f2 = row.rfind('|');
+        const std::string name = row.substr(0, f1), city = row.substr(f1 + 1, f2 - f1 - 1);
+        const bool marked = row.substr(f2 + 1) == "1";
+        const std::string at = "step " + std::to_string(step);
+        ASSERT_EQ(t().CurrentPosition(), step) << at;
+        // The row of the step that registered the handler was built before it.
+        const std::string shownCity = prefixedAfter != 0 && step > prefixedAfter ? "@" + city : city;
+        EXPECT_EQ(list().List(list().ListIndex()),
+                  std::string(marked ? "*" : " ") + cell(name, 10) + " " + cell(shownCity, 8) + " ")
+            << at;
+        EXPECT_EQ(shown("ColName"), name) << at;
+        EXPECT_EQ(shown("ColCity"), city) << at;
+        EXPECT_EQ(bar().DeleteBtn(ControlBar::BtnDelete).Visible(), !marked) << at;
+        EXPECT_EQ(bar().DeleteBtn(ControlBar::BtnRecall).Visible(), marked) << at;
+        EXPECT_EQ(t().invariantBroken(), "") << at;
+    }
+    EXPECT_EQ(repositions, 29);
+    EXPECT_EQ(prefixedAfter, 12);
+    EXPECT_TRUE(host.messageBoxes().empty()) << ::testing::PrintToString(boxTexts());
+
+    // The value shown beyond ASCII is edited where the person puts the caret: after its last
+    // character, not inside one.
+    list().userKey(key::Home);
+    for (int i = 0; i < 3; ++i)
+        list().userKey(key::Down);
+    ASSERT_EQ(shown("ColName"), "Zoë Å4");
+    bar().EditBtn(ControlBar::BtnEdit).userClick();
+    TextBox& box = edit("ColName").FieldText();
+    box.userClick();
+    box.userKey(key::End, key::CtrlMask);
+    box.userKey(key::Left);
+    box.userKey(key::Left);
+    box.userKey(key::Delete);
+    box.userType("ø");
+    bar().EditBtn(ControlBar::BtnSave).userClick();
+    bar().EditBtn(ControlBar::BtnDone).userClick();
+    EXPECT_EQ(stored()[3].rfind("4|Zoë ø4|City4|", 0), 0u) << stored()[3];
 }
 
 } // namespace

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 #include <functional>
 #include <limits>
 
@@ -68,6 +74,42 @@ TEST(NumberText, PlainDecimalsForOrdinaryMagnitudesExponentsBeyond)
         }
     }
     EXPECT_EQ(Variant(100000.0).toStr(), " 100000");
+}
+
+// Values with a few decimals are written by a shorter path than the general one: the text must
+// be the general one's exactly (the shortest digits that read back), for decimals of every
+// length around the path's limits, negatives, neighbours of each value and the magnitudes at
+// its edges.
+TEST(NumberText, ValuesWithFewDecimalsReadTheSameAsTheGeneralShortestForm)
+{
+    const auto general = [](double v) {
+        char buf[400];
+        const double m = std::fabs(v);
+        const bool plain = m >= 1e-4 && m < 1e15;
+        auto r = std::to_chars(buf, buf + sizeof buf, v, plain ? std::chars_format::fixed : std::chars_format::scientific);
+        return std::string(buf, r.ptr);
+    };
+    std::mt19937_64 rng(26);
+    std::vector<double> values = {1e-4, 1.0001e-4, 9.9999e-5, 1e9, 999999999.9999, 999999999.99995, 0.5, 2.0,
+                                  1234.5, 0.1 + 0.2, 1.005, 33.33, 1e-3 / 3, 100.0 / 3};
+    for (int i = 0; i < 20000; ++i) {
+        const int decimals = static_cast<int>(rng() % 7);             // 0 to 6
+        const auto digits = static_cast<std::int64_t>(rng() % 20000000000000ULL); // up to 13 digits
+        values.push_back(static_cast<double>(digits) / std::pow(10.0, decimals));
+        // Any double from the path's lower limit to twice its upper one.
+        const auto lo = std::bit_cast<std::uint64_t>(1e-4), hi = std::bit_cast<std::uint64_t>(2e9);
+        values.push_back(std::bit_cast<double>(lo + rng() % (hi - lo)));
+    }
+    for (const double v : std::vector<double>(values)) {
+        values.push_back(std::nextafter(v, 0.0));
+        values.push_back(std::nextafter(v, 2e9));
+    }
+    for (const double v : values) {
+        if (v < 1e-4 || v >= 1e15) // the exponent form is the general path's alone
+            continue;
+        ASSERT_EQ(numtext::formatDouble(v), general(v)) << std::hexfloat << v;
+        ASSERT_EQ(numtext::formatDouble(-v), "-" + general(v)) << std::hexfloat << v;
+    }
 }
 
 TEST(NumberText, WholeNumbersBeyond32BitsAreLongLongAndExact)

@@ -238,8 +238,24 @@ std::size_t cellWidth(char32_t c)
     return 1;
 }
 
+namespace {
+// Only printable ASCII: one byte, one code point, one cell each, nothing to mark (the usual
+// text of a list row, which is then taken as it is).
+bool printableAscii(std::string_view s)
+{
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 std::size_t cells(std::string_view s)
 {
+    if (printableAscii(s))
+        return s.size();
     std::size_t w = 0;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t n = codePointBytes(s, i);
@@ -251,6 +267,8 @@ std::size_t cells(std::string_view s)
 
 std::string visible(std::string_view s)
 {
+    if (printableAscii(s))
+        return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
@@ -266,6 +284,11 @@ std::string visible(std::string_view s)
 
 std::string fitCells(std::string_view in, std::size_t n)
 {
+    if (printableAscii(in)) {
+        std::string out(in.substr(0, n));
+        out.append(n - out.size(), ' ');
+        return out;
+    }
     const std::string s = visible(in);
     std::string out;
     std::size_t w = 0;

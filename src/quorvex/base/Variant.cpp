@@ -58,7 +58,39 @@ std::string formatShortest(T v)
 }
 } // namespace
 
-std::string formatDouble(double v) { return formatShortest(v); }
+std::string formatDouble(double v)
+{
+    // Most values people store have a few decimals (amounts, measures): when a value is the
+    // double nearest to a decimal with at most four decimals and its magnitude is below 1E+09,
+    // that decimal is its one shortest form (its neighbours lie closer than 1E-04 apart), so
+    // it is written from the scaled integer without the general search for the digits.
+    const double m = std::fabs(v);
+    if (m >= 1e-4 && m < 1e9) {
+        static constexpr std::uint64_t pow10[] = {1, 10, 100, 1000, 10000};
+        for (int d = 0; d <= 4; ++d) {
+            const double scale = static_cast<double>(pow10[d]);
+            const double n = std::floor(m * scale + 0.5);
+            if (n / scale != m)
+                continue;
+            auto digits = static_cast<std::uint64_t>(n);
+            char buf[32];
+            char* const end = buf + sizeof buf;
+            char* p = end;
+            for (int k = 0; k < d; ++k, digits /= 10)
+                *--p = static_cast<char>('0' + digits % 10);
+            if (d > 0)
+                *--p = '.';
+            do {
+                *--p = static_cast<char>('0' + digits % 10);
+                digits /= 10;
+            } while (digits > 0);
+            if (v < 0)
+                *--p = '-';
+            return std::string(p, end);
+        }
+    }
+    return formatShortest(v);
+}
 
 std::string formatSingle(float v) { return formatShortest(v); }
 
@@ -292,9 +324,12 @@ bool Date::hasTime() const
 
 std::optional<Date> Date::parse(std::string_view textIn)
 {
-    const std::string s = text::trim(textIn);
-    if (s.empty())
+    // Blanks around the text are ignored (looked past, not copied away).
+    std::string_view s = textIn;
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
         return std::nullopt;
+    s = s.substr(first, s.find_last_not_of(' ') - first + 1);
     DateParts p;
     std::size_t pos = 0;
     int a = 0, b = 0, c = 0;

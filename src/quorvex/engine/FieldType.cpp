@@ -172,7 +172,26 @@ Variant FieldType::toVariant(const SqlValue& v, const DeclaredType& t)
             return Variant(*d);
         return Variant(numberText(v));
     }
-    const auto num = asNumber(v);
+    // A text is parsed as a number only for the types that read one (not for every text value
+    // of a text field, on every read).
+    std::optional<double> num;
+    switch (t.type) {
+    case dbDate:
+        if (std::holds_alternative<std::string>(v))
+            break;
+        [[fallthrough]];
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+        num = asNumber(v);
+        break;
+    default:
+        break;
+    }
     switch (t.type) {
     case dbBoolean:
         if (num)

@@ -18,7 +18,15 @@ void Recordset::removeRepositionListener(int token) { listeners_.erase(token); }
 
 void Recordset::notify()
 {
-    auto copy = listeners_; // a listener may add or remove listeners
+    // A listener may add or remove listeners: the ones present now are called, from a copy.
+    // The usual single listener (the data control) is copied alone, without a copy of the map.
+    if (listeners_.size() == 1) {
+        const auto f = listeners_.begin()->second;
+        if (f)
+            f();
+        return;
+    }
+    auto copy = listeners_;
     for (auto& [token, f] : copy)
         if (f)
             f();

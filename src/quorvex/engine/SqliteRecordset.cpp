@@ -255,7 +255,14 @@ void SqliteRecordset::checkOpen() const
 
 bool SqliteRecordset::readRow(std::int64_t key, SqlRow& row)
 {
-    rowStmt_->bindAll({key});
+    // Every read ends with the statement reset, whatever leaves it (an open read would block
+    // schema changes and writers' checkpoints); so the next read binds its one key as it is,
+    // with no reset or clearing of bindings first.
+    struct ResetAtEnd {
+        Statement& s;
+        ~ResetAtEnd() { s.reset(); }
+    } atEnd{*rowStmt_};
+    rowStmt_->bind(1, SqlValue{key});
     const bool found = rowStmt_->step();
     ++rowsRead_;
     if (found) {
@@ -263,7 +270,6 @@ bool SqliteRecordset::readRow(std::int64_t key, SqlRow& row)
         for (std::size_t i = 0; i < row.size(); ++i)
             row[i] = rowStmt_->column(static_cast<int>(i));
     }
-    rowStmt_->reset(); // an open read would block schema changes and writers' checkpoints
     return found;
 }
 
@@ -283,7 +289,10 @@ const SqlRow* SqliteRecordset::currentRow()
         else
             readAheadFrom_ = readAheadEnd_ = -1;
         if (n == 1) {
-            page_.assign(1, SqlRow{});
+            // The one row is read into the storage of the page's first row (no allocation
+            // when the row's texts fit where the last row's were); a row not found is never
+            // read from the page (pageFound_).
+            page_.resize(1);
             pageFound_.assign(1, readRow(keys.key(static_cast<std::size_t>(pos_)), page_[0]));
             pageVersion_ = conn_->fileStamp(false);
             pageStart_ = pos_;
@@ -324,7 +333,10 @@ const SqlRow* SqliteRecordset::currentRow()
 const SqlRow* SqliteRecordset::remember(const SqlRow* row)
 {
     if (row && seenPos_ != pos_) {
-        seen_ = RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row, {}};
+        // Assigned in place, reusing the storage of the record seen before.
+        seen_.key = source_.keys->key(static_cast<std::size_t>(pos_));
+        seen_.values = *row;
+        seen_.digest.clear();
         seenVersion_ = pageVersion_;
         seenPos_ = pos_;
     }

@@ -3,19 +3,23 @@
 #include "quorvex/base/Text.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace qvkm {
 
 namespace {
-std::vector<std::string> split(std::string_view t)
+// The byte length of the code point (or the one invalid byte) at the start of t.
+std::size_t firstCodePoint(std::string_view t)
 {
-    std::vector<std::string> out;
-    while (!t.empty()) {
-        const std::size_t n = text::byteOffset(t, 1);
-        out.emplace_back(t.substr(0, n));
-        t.remove_prefix(n);
-    }
-    return out;
+    return static_cast<unsigned char>(t[0]) < 0x80 ? 1 : text::byteOffset(t, 1);
+}
+
+// Appends to starts the byte offsets (plus base) at which the code points of t begin; every
+// piece of text is cut on its own, as it was given.
+void appendStarts(std::vector<std::size_t>& starts, std::string_view t, std::size_t base)
+{
+    for (std::size_t i = 0; i < t.size(); i += firstCodePoint(t.substr(i)))
+        starts.push_back(base + i);
 }
 } // namespace
 
@@ -40,18 +44,38 @@ std::string EditBuffer::fromCodePoint(int cp)
     }
     return s;
 }
-std::string EditBuffer::text() const
+std::string_view EditBuffer::at(int i) const
 {
-    std::string s;
-    for (const auto& c : chars_)
-        s += c;
-    return s;
+    const auto k = static_cast<std::size_t>(i);
+    return std::string_view(text_).substr(starts_[k], starts_[k + 1] - starts_[k]);
 }
 
 void EditBuffer::setText(std::string_view t)
 {
-    chars_ = split(t);
+    // Assigned in place: a field refreshed on every record move reuses its storage.
+    text_.assign(t);
+    starts_.clear();
+    if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // ASCII: every byte is a code point.
+        starts_.resize(t.size() + 1);
+        std::iota(starts_.begin(), starts_.end(), std::size_t{0});
+    } else {
+        appendStarts(starts_, text_, 0);
+        starts_.push_back(text_.size());
+    }
     anchor_ = caret_ = 0;
+}
+
+void EditBuffer::splice(int from, int to, std::string_view t)
+{
+    const auto f = static_cast<std::size_t>(from), e = static_cast<std::size_t>(to);
+    const std::size_t b0 = starts_[f], b1 = starts_[e];
+    std::vector<std::size_t> starts(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(f));
+    appendStarts(starts, t, b0);
+    for (std::size_t k = e; k < starts_.size(); ++k)
+        starts.push_back(starts_[k] - b1 + b0 + t.size());
+    text_.replace(b0, b1 - b0, t);
+    starts_ = std::move(starts);
 }
 
 int EditBuffer::selStart() const { return std::min(anchor_, caret_); }
@@ -59,10 +83,8 @@ int EditBuffer::selLength() const { return std::abs(caret_ - anchor_); }
 
 std::string EditBuffer::selText() const
 {
-    std::string s;
-    for (int i = selStart(); i < selStart() + selLength(); ++i)
-        s += chars_[static_cast<std::size_t>(i)];
-    return s;
+    const auto from = static_cast<std::size_t>(selStart()), to = from + static_cast<std::size_t>(selLength());
+    return text_.substr(starts_[from], starts_[to] - starts_[from]);
 }
 
 void EditBuffer::setSelStart(int n)
@@ -85,21 +107,22 @@ void EditBuffer::select(int anchor, int caret)
 
 void EditBuffer::eraseRange(int from, int to)
 {
-    chars_.erase(chars_.begin() + from, chars_.begin() + to);
+    splice(from, to, {});
     anchor_ = caret_ = from;
 }
 
 bool EditBuffer::replaceSelection(std::string_view t, int maxLength)
 {
-    auto ins = split(t);
+    int inserted = 0;
+    for (std::size_t i = 0; i < t.size(); i += firstCodePoint(t.substr(i)))
+        ++inserted;
     const int start = selStart(), len = selLength();
-    if (maxLength > 0 && length() - len + static_cast<int>(ins.size()) > maxLength)
+    if (maxLength > 0 && length() - len + inserted > maxLength)
         return false;
-    if (len == 0 && ins.empty())
+    if (len == 0 && inserted == 0)
         return false;
-    chars_.erase(chars_.begin() + start, chars_.begin() + start + len);
-    chars_.insert(chars_.begin() + start, ins.begin(), ins.end());
-    anchor_ = caret_ = start + static_cast<int>(ins.size());
+    splice(start, start + len, t);
+    anchor_ = caret_ = start + inserted;
     return true;
 }
 
@@ -107,7 +130,7 @@ bool EditBuffer::isBreak(int i) const
 {
     if (i < 0 || i >= length())
         return false;
-    const auto& c = chars_[static_cast<std::size_t>(i)];
+    const std::string_view c = at(i);
     return c == "\r" || c == "\n";
 }
 
@@ -120,8 +143,8 @@ bool EditBuffer::backspace()
     if (caret_ == 0)
         return false;
     int from = caret_ - 1;
-    if (from > 0 && chars_[static_cast<std::size_t>(from)] == "\n" &&
-        chars_[static_cast<std::size_t>(from - 1)] == "\r")
+    if (from > 0 && at(from) == "\n" &&
+        at(from - 1) == "\r")
         --from;
     eraseRange(from, caret_);
     return true;
@@ -136,8 +159,8 @@ bool EditBuffer::deleteForward()
     if (caret_ >= length())
         return false;
     int to = caret_ + 1;
-    if (chars_[static_cast<std::size_t>(caret_)] == "\r" && to < length() &&
-        chars_[static_cast<std::size_t>(to)] == "\n")
+    if (at(caret_) == "\r" && to < length() &&
+        at(to) == "\n")
         ++to;
     eraseRange(caret_, to);
     return true;
@@ -157,8 +180,8 @@ void EditBuffer::left(bool extend)
         return;
     }
     int pos = caret_ - 1;
-    if (pos > 0 && chars_[static_cast<std::size_t>(pos)] == "\n" &&
-        chars_[static_cast<std::size_t>(pos - 1)] == "\r")
+    if (pos > 0 && at(pos) == "\n" &&
+        at(pos - 1) == "\r")
         --pos;
     moveTo(pos, extend);
 }
@@ -170,15 +193,15 @@ void EditBuffer::right(bool extend)
         return;
     }
     int pos = caret_ + 1;
-    if (caret_ < length() && chars_[static_cast<std::size_t>(caret_)] == "\r" && pos < length() &&
-        chars_[static_cast<std::size_t>(pos)] == "\n")
+    if (caret_ < length() && at(caret_) == "\r" && pos < length() &&
+        at(pos) == "\n")
         ++pos;
     moveTo(pos, extend);
 }
 
 int EditBuffer::startOfLine(int pos) const
 {
-    while (pos > 0 && chars_[static_cast<std::size_t>(pos - 1)] != "\n")
+    while (pos > 0 && at(pos - 1) != "\n")
         --pos;
     return pos;
 }
@@ -215,7 +238,7 @@ void EditBuffer::lineDown(bool extend)
     const int column = caret_ - startOfLine(caret_);
     int nextStart = end;
     while (nextStart < length() && isBreak(nextStart) &&
-           chars_[static_cast<std::size_t>(nextStart)] != "\n")
+           at(nextStart) != "\n")
         ++nextStart;
     ++nextStart; // past the "\n"
     moveTo(std::min(nextStart + column, endOfLine(nextStart)), extend);

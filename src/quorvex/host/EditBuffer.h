@@ -2,6 +2,7 @@
 // The text of an edit field with its caret and selection, counted in code points, shared by
 // the text box and the editable combo box. Lines end in "\r\n" (a lone "\n" also ends a line);
 // a caret never stops between the two characters of a "\r\n" when the user moves or deletes.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +14,10 @@ public:
     // The UTF-8 form of one code point.
     static std::string fromCodePoint(int cp);
 
-    std::string text() const;
+    const std::string& text() const { return text_; }
     // Replaces the whole text; caret at 0, nothing selected.
     void setText(std::string_view t);
-    int length() const { return static_cast<int>(chars_.size()); }
+    int length() const { return static_cast<int>(starts_.size()) - 1; }
 
     int selStart() const;
     int selLength() const;
@@ -49,12 +50,18 @@ public:
 
 private:
     void moveTo(int pos, bool extend);
-    bool isBreak(int i) const; // chars_[i] is "\r" or "\n"
+    std::string_view at(int i) const; // the code point i
+    bool isBreak(int i) const;        // at(i) is "\r" or "\n"
+    // Replaces the code points [from, to) by t, cut into code points on its own.
+    void splice(int from, int to, std::string_view t);
     int startOfLine(int pos) const;
     int endOfLine(int pos) const;
     void eraseRange(int from, int to);
 
-    std::vector<std::string> chars_; // one code point (or one invalid byte) per element
+    std::string text_;
+    // Where each code point (or invalid byte) of text_ begins, and text_.size() last: a caret
+    // position i is the byte starts_[i].
+    std::vector<std::size_t> starts_{0};
     int anchor_ = 0;
     int caret_ = 0;
 };

@@ -308,13 +308,22 @@ void Form::on(const std::string& controlName, const std::string& eventName, Even
 void Form::raiseEvent(Extender& control, const std::string& name, std::vector<Variant>& args)
 {
     FormEvent ev{control, name, args};
-    if (auto it = handlers_.find({control.Name(), name}); it != handlers_.end()) {
+    const std::pair<std::string_view, std::string_view> key(control.Name(), name);
+    if (auto it = handlers_.find(key); it != handlers_.end()) {
         const auto handlers = it->second; // a handler may register more
         for (const auto& h : handlers)
             h(ev);
     }
     if (observer_)
         observer_(ev);
+}
+
+bool Form::listens(const Extender& control, std::string_view name) const
+{
+    if (observer_)
+        return true;
+    const std::pair<std::string_view, std::string_view> key(control.Name(), name);
+    return handlers_.find(key) != handlers_.end();
 }
 
 void Form::propertyChanged(Extender& control, const std::string& property)

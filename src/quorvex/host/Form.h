@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvkm {
@@ -112,6 +114,9 @@ public:
     // (a control array's members share their handlers; FormEvent.control tells which one).
     void on(const std::string& controlName, const std::string& eventName, EventHandler handler);
     void raiseEvent(Extender& control, const std::string& name, std::vector<Variant>& args);
+    // Whether raising the event on the control reaches anyone (a handler or the observer): a
+    // control may leave out preparing the arguments of an event that nobody receives.
+    bool listens(const Extender& control, std::string_view name) const;
     // Sees every event after its handlers ran (for transcripts).
     void setEventObserver(EventHandler observer) { observer_ = std::move(observer); }
     // Sees PropertyChanged of every control (a designer marks the document dirty).
@@ -154,7 +159,17 @@ private:
     ParentControls controls_;
     Widget* focused_ = nullptr;
     Widget* held_ = nullptr;
-    std::map<std::pair<std::string, std::string>, std::vector<EventHandler>> handlers_;
+    // Keyed by (control name, event name), looked up without copying either name.
+    struct HandlerKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const
+        {
+            return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+                   std::pair<std::string_view, std::string_view>(b.first, b.second);
+        }
+    };
+    std::map<std::pair<std::string, std::string>, std::vector<EventHandler>, HandlerKeyLess> handlers_;
     EventHandler observer_;
     std::function<void(Extender&, const std::string&)> propertyObserver_;
 };

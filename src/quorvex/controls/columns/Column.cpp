@@ -196,7 +196,9 @@ Field& Column::field() const
     // while it is open, and a reopened source is a new record set (possibly with its fields
     // renamed or reordered), which binds afresh. The weak pointer tells a new set from an old
     // one at the same address.
-    if (!boundField_ || boundSet_.lock() != rs) {
+    // (Told apart by their owners, without locking the weak pointer: the old set's control
+    // block outlives it as long as boundSet_ refers to it, so a new set never shares it.)
+    if (!boundField_ || boundSet_.owner_before(rs) || rs.owner_before(boundSet_)) {
         boundField_.reset();
         auto f = rs->Fields(dataField_);
         boundField_ = std::move(f);
@@ -282,9 +284,15 @@ std::string Column::QVBrowseString()
     if (!bound_ || !browsed_)
         return {};
     try {
-        std::vector<Variant> args{Variant(browseText())};
-        RaiseEvent("BrowseStr", args);
-        const std::string text = text::visible(args[0].toString());
+        std::string value = browseText();
+        // The form's code may change the text in BrowseStr; when nothing receives the event,
+        // its arguments are not made.
+        if (attached() && form().listens(extender(), "BrowseStr")) {
+            std::vector<Variant> args{Variant(std::move(value))};
+            RaiseEvent("BrowseStr", args);
+            value = args[0].toString();
+        }
+        const std::string text = text::visible(value);
         if (browseColWidth_ >= 0 && text::cells(text) == static_cast<std::size_t>(browseColWidth_))
             return text;
         return FormatBrowseColumn(text, browseColWidth_);

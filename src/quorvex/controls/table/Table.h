@@ -408,6 +408,7 @@ private:
     bool clickTracking_ = false;
     bool trackReposition_ = false;
     bool inLayout_ = false;
+    std::size_t rowReserve_ = 0;    // the longest list row built yet (BuildRow reserves it)
     RecordVersion shown_;           // the current record as the person was shown it
     // The position whose list row was last built from shown_ (and that row's text), or -1: a
     // Done right after a Save shows them again without a read while nothing was written since.

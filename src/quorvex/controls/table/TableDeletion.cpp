@@ -26,7 +26,7 @@ bool Table::currentMarked()
     data_.requireRecordset(); // 91 without an open record set
     const auto rs = data_.Recordset();
     // DEL is looked up by name once per record set (see Column::field).
-    if (!delField_ || delSet_.lock() != rs) {
+    if (!delField_ || delSet_.owner_before(rs) || rs.owner_before(delSet_)) {
         delField_.reset();
         delField_ = rs->Fields("DEL");
         delSet_ = rs;
@@ -72,15 +72,18 @@ int Table::MarkStateIs(int p)
 
 std::int16_t Table::StateFlags()
 {
+    // The same answers as MarkStateIs(0) and MarkStateIs(8), with the record's state and mark
+    // read once for all the flags.
     int flags = ActionAdd;
-    if (list_.ListCount() > 0 && !currentGone())
-        flags |= ActionEdit;
     if (deletedCount_ > 0)
         flags |= ActionErase;
-    if (MarkStateIs(0))
-        flags |= ActionDelete;
-    if (MarkStateIs(8))
-        flags |= ActionRecall;
+    if (list_.ListCount() > 0 && !currentGone()) {
+        flags |= ActionEdit;
+        if (!delFieldPresent_ || !currentMarked())
+            flags |= ActionDelete;
+        else
+            flags |= ActionRecall;
+    }
     return static_cast<std::int16_t>(flags & enabledActions_);
 }
 

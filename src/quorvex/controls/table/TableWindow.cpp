@@ -172,6 +172,7 @@ std::string Table::BuildRow()
     // the window and the selection stay as they are.
     if (currentGone())
         return " #Deleted";
+    row.reserve(rowReserve_);
     try {
         if (delFieldPresent_)
             row = currentMarked() ? "*" : " ";
@@ -192,6 +193,7 @@ std::string Table::BuildRow()
             row += ' ';
         }
     }
+    rowReserve_ = std::max(rowReserve_, row.size());
     return row;
 }
 
