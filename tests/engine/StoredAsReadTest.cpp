@@ -2,6 +2,7 @@
 // while nothing at all was written to the database; and its write statements, prepared once
 // per shape, write and check exactly what the fields assigned ask for.
 #include "engine/EngineFixture.h"
+#include "support/SqliteFixture.h"
 
 #include "quorvex/engine/Database.h"
 #include "quorvex/engine/Field.h"
@@ -150,6 +151,155 @@ TEST_F(StoredAsRead, WriteStatementsKeptPerShapeWriteAndCheckWhatTheyShould)
         rs->Resync();
         rs->Delete();
         EXPECT_EQ(stored("SELECT Name FROM Clients WHERE Name = 'Newer " + n + "'"), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+class OwnWrite : public EngineTest {};
+
+// Every field of the current record as the record set holds it, without reading.
+SqlRow heldRow(Recordset& rs)
+{
+    SqlRow row;
+    for (int i = 0; i < rs.Fields()->Count(); ++i)
+        row.push_back(rs.storedFieldValue(i));
+    return row;
+}
+
+// The first record of T as a new connection reads it.
+SqlRow storedRow(const std::string& file)
+{
+    auto rs = DBEngine::OpenDatabase(file)->OpenRecordset("T");
+    return heldRow(*rs);
+}
+
+// After a write the record set shows the row as stored: the values it wrote when the database
+// stores them exactly as written, or the row read back when something may change it (a
+// trigger, a generated field, a conflict clause, a collation or a typeless field that lets the
+// check pass on another user's different value, a file that stores text as UTF-16).
+TEST_F(OwnWrite, TheRowShownAfterAWriteIsTheRowStored)
+{
+    const std::string table = "CREATE TABLE T (ID INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE, N INTEGER, ";
+    const std::string row = "INSERT INTO T (Name, Amount, N, Notes, DEL) VALUES ('Adams', 1.5, 7, 'note', NULL);";
+    struct Case {
+        const char* what;
+        std::string setup;
+        const char* field;
+        Variant value;
+        std::optional<bool> known; // nullopt: either, as long as the row shown is the row stored
+        const char* underneath = nullptr; // another user's SQL after the record was read
+        UpdateCheck check = UpdateCheck::Values;
+    };
+    const std::vector<Case> cases = {
+        {"text", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Name", Variant("Ådams ✓ 東京"), true},
+        {"a double", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Amount", Variant(2.75), true},
+        {"an integer", table + "Notes TEXT, DEL VARCHAR(1));" + row, "N", Variant(42), true},
+        {"text into an integer field", table + "Notes TEXT, DEL VARCHAR(1));" + row, "N", Variant("12"), std::nullopt},
+        {"an empty field", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Notes", Variant::null(), true},
+        {"a mark", table + "Notes TEXT, DEL VARCHAR(1));" + row, "DEL", Variant("*"), true, nullptr,
+         UpdateCheck::Identity},
+        // Keyed by a primary key of its own, a mark checks only the key: it lands over another
+        // user's change of another field, which the row shown must then hold.
+        {"a mark after another user's change",
+         "CREATE TABLE T (Code VARCHAR(10) PRIMARY KEY, Name VARCHAR(20), Notes TEXT, DEL VARCHAR(1));"
+         "INSERT INTO T VALUES ('A1', 'Adams', 'note', NULL);",
+         "DEL", Variant("*"), false, "UPDATE T SET Notes = 'theirs ü'", UpdateCheck::Identity},
+        {"a mark of a record keyed by its own key",
+         "CREATE TABLE T (Code VARCHAR(10) PRIMARY KEY, Name VARCHAR(20), Notes TEXT, DEL VARCHAR(1));"
+         "INSERT INTO T VALUES ('A1', 'Adams', 'note', NULL);",
+         "DEL", Variant("*"), true, nullptr, UpdateCheck::Identity},
+        {"a trigger", table + "Notes TEXT, DEL VARCHAR(1));" + row +
+                          "CREATE TRIGGER Stamp AFTER UPDATE OF Name ON T BEGIN "
+                          "UPDATE T SET Notes = 'by trigger ' || new.Name WHERE ID = new.ID; END;",
+         "Name", Variant("Brown"), false},
+        {"a temporary trigger of another program", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Name",
+         Variant("Brown"), true},
+        {"a generated field", table + "Notes TEXT, DEL VARCHAR(1), Up TEXT GENERATED ALWAYS AS (upper(Name)));" + row,
+         "Name", Variant("brown"), false},
+        {"a default for NULL", table + "Notes TEXT NOT NULL ON CONFLICT REPLACE DEFAULT 'none', DEL VARCHAR(1));" + row,
+         "Notes", Variant::null(), false},
+        {"a field compared without case", table + "Notes TEXT COLLATE NOCASE, DEL VARCHAR(1));" + row, "Name",
+         Variant("Brown"), false, "UPDATE T SET Notes = upper(Notes)"},
+        {"a typeless field", table + "Notes TEXT, DEL VARCHAR(1), X);" + row + "UPDATE T SET X = 5;", "Name",
+         Variant("Brown"), false, "UPDATE T SET X = 5.0"},
+        {"a UTF-16 file", "PRAGMA encoding = 'UTF-16le';" + table + "Notes TEXT, DEL VARCHAR(1));" + row, "Name",
+         Variant("Ådams ✓"), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = path("own" + std::to_string(++n) + ".db");
+        execSql(file, c.setup);
+        auto db = DBEngine::OpenDatabase(file);
+        auto rs = db->OpenRecordset("T");
+        (void)rs->Version();
+        if (c.underneath)
+            execSql(file, c.underneath);
+        // A temporary trigger lives on the other program's connection only: it never fires
+        // for this one.
+        if (std::string(c.what).find("temporary") != std::string::npos)
+            execSql(file, "CREATE TEMP TRIGGER Temp AFTER UPDATE ON T BEGIN SELECT 1; END;");
+        rs->Edit();
+        rs->Fields(c.field)->setValue(c.value);
+        rs->Update(c.check);
+        const bool known = rs->HoldsOwnWrite();
+        if (c.known) {
+            EXPECT_EQ(known, *c.known) << c.what;
+        }
+        EXPECT_FALSE(rs->HoldsOwnWrite()) << c.what << ": answered once";
+        if (!known)
+            rs->Resync();
+        EXPECT_EQ(heldRow(*rs), storedRow(file)) << c.what;
+        // The row held is the base of the next write: no false conflict, and it lands.
+        rs->Edit();
+        rs->Fields("Name")->setValue(Variant("Next ü"));
+        EXPECT_EQ(errorOf([&] { rs->Update(); }), 0) << c.what;
+        if (!rs->HoldsOwnWrite())
+            rs->Resync();
+        EXPECT_EQ(heldRow(*rs), storedRow(file)) << c.what;
+    }
+}
+
+// A trigger another program creates after the record set wrote once changes the next write's
+// row: the record set notices the change of the schema and reads the row back.
+TEST_F(OwnWrite, ATriggerCreatedUnderneathIsNoticed)
+{
+    const std::string file = path("t.db");
+    execSql(file, "CREATE TABLE T (ID INTEGER PRIMARY KEY, Name VARCHAR(20), Notes TEXT);"
+                  "INSERT INTO T (Name, Notes) VALUES ('Adams', 'a'), ('Brown', 'b');");
+    auto db = DBEngine::OpenDatabase(file);
+    auto rs = db->OpenRecordset("T");
+    rs->Edit();
+    rs->Fields("Name")->setValue(Variant("Ådams"));
+    rs->Update();
+    ASSERT_TRUE(rs->HoldsOwnWrite());
+    // Created while this connection reads on (its next point read sees the new schema first).
+    execSql(file, "CREATE TRIGGER Stamp AFTER UPDATE ON T BEGIN "
+                  "UPDATE T SET Notes = 'by trigger' WHERE ID = new.ID; END;");
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields("Name")->Value().toString(), "Brown");
+    rs->MoveFirst();
+    for (const char* name : {"Åbel", "Åke"}) { // the write after the change, and the one after
+        rs->Edit();
+        rs->Fields("Name")->setValue(Variant(name));
+        rs->Update();
+        EXPECT_FALSE(rs->HoldsOwnWrite()) << name;
+        rs->Resync();
+        EXPECT_EQ(rs->Fields("Notes")->Value().toString(), "by trigger") << name;
+        EXPECT_EQ(heldRow(*rs), storedRow(file)) << name;
+        execSql(file, "UPDATE T SET Notes = 'reset'");
+        rs->Resync();
+    }
+    // Dropped again: the row written is known once more.
+    execSql(file, "DROP TRIGGER Stamp");
+    for (int i = 0; i < 2; ++i) {
+        rs->Edit();
+        rs->Fields("Name")->setValue(Variant("Cy " + std::to_string(i)));
+        rs->Update();
+        EXPECT_EQ(rs->HoldsOwnWrite(), i == 1) << i; // the first write learns the schema anew
+        EXPECT_EQ(heldRow(*rs), storedRow(file)) << i;
     }
 }
 

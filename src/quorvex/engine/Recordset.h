@@ -137,6 +137,12 @@ public:
     // the same. False when that cannot be told (a server, a transaction open, an edit open);
     // the caller then reads again.
     virtual bool StoredAsRead() { return false; }
+    // True right after this set's own Update when it knows the row it stored without reading it
+    // (the values as bound, nothing the database changes on storing them) and nothing has been
+    // written on this connection since: a caller that has just written may show that instead of
+    // reading it back. Another user's later change is seen at the next read, as after any read.
+    // Answers true once per write (the first to ask is the writer that just wrote).
+    virtual bool HoldsOwnWrite() { return false; }
     // The names of the fields whose stored values differ now from base (a fresh read); 3167
     // when the record is gone or replaced.
     virtual std::vector<std::string> ChangedFields(const RecordVersion& base) = 0;

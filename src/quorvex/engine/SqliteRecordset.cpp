@@ -10,8 +10,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace qvkm {
 
@@ -171,7 +175,173 @@ SqliteRecordset::WriteStatement& SqliteRecordset::writeStatement(WriteKind kind)
     }
     w->stmt = conn_->prepare(sql);
     writes_.push_back(std::move(w));
+    facts_.reset(); // learnt again, now that the statement is compiled against the schema
     return *writes_.back();
+}
+
+namespace {
+
+// SQLite's affinity of a declared column type ('B': none, values kept as bound).
+char affinityOf(std::string declared)
+{
+    for (char& c : declared)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto has = [&](const char* part) { return declared.find(part) != std::string::npos; };
+    if (has("INT"))
+        return 'I';
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
+        return 'T';
+    if (declared.empty() || has("BLOB"))
+        return 'B';
+    if (has("REAL") || has("FLOA") || has("DOUB"))
+        return 'R';
+    return 'N';
+}
+
+// Whether SQLite stores v, bound to a field of this affinity, as it is (no conversion).
+bool storedAsIs(const SqlValue& v, char affinity)
+{
+    if (std::holds_alternative<std::monostate>(v) || std::holds_alternative<Blob>(v))
+        return true;
+    if (std::holds_alternative<std::int64_t>(v))
+        return affinity == 'I' || affinity == 'N';
+    if (const auto* d = std::get_if<double>(&v))
+        // NaN is stored as NULL; a negative zero comes back as zero.
+        return affinity == 'R' && !std::isnan(*d) && !(*d == 0 && std::signbit(*d));
+    return affinity == 'T';
+}
+
+// Whether a table defined by create (its CREATE TABLE) may change a row it stores besides the
+// values written: a generated column ("AS (...)") or a foreign key to the table itself, whose
+// cascade can rewrite the row. Errs on the side of yes.
+bool mayChangeWrittenRow(const std::string& create, const std::string& table)
+{
+    std::string upper = create;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
+    const auto skipSpace = [&](std::size_t p) {
+        while (p < upper.size() && std::isspace(static_cast<unsigned char>(upper[p])))
+            ++p;
+        return p;
+    };
+    const auto word = [&](std::size_t p, const char* w) {
+        const std::size_t n = std::strlen(w);
+        return upper.compare(p, n, w) == 0 && (p == 0 || !isWord(upper[p - 1])) &&
+               (p + n >= upper.size() || !isWord(upper[p + n]));
+    };
+    std::string name = table;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::size_t p = 0; p < upper.size(); ++p) {
+        if (word(p, "AS") && skipSpace(p + 2) < upper.size() && upper[skipSpace(p + 2)] == '(')
+            return true;
+        if (word(p, "REFERENCES")) {
+            std::size_t q = skipSpace(p + 10);
+            if (q < upper.size() && (upper[q] == '"' || upper[q] == '[' || upper[q] == '`'))
+                ++q;
+            if (upper.compare(q, name.size(), name) == 0)
+                return true; // the table itself, or a name it begins
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void SqliteRecordset::learnStoredFacts()
+{
+    StoredFacts f;
+    const std::size_t n = source_.columns.size();
+    f.affinity.assign(n, 'B');
+    f.key.assign(n, false);
+    f.notNull.assign(n, false);
+    facts_ = f; // not exact unless every check below passes
+    for (const ColumnInfo& ci : source_.columns)
+        if (ci.computed())
+            return;
+    const std::string table = unquote(source_.writeTable());
+    {
+        // The table's own definition and its triggers (a temporary trigger may watch a table of
+        // the file too). Read from the schema's text, which costs a fraction of SQLite's pragma
+        // tables; a doubt only means the row is read after the write, as it always was.
+        Statement& s = conn_->cached(
+            "SELECT type, sql FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE AND type IN ('table', 'trigger') "
+            "UNION ALL SELECT type, sql FROM sqlite_temp_master WHERE tbl_name = ?1 COLLATE NOCASE "
+            "AND type IN ('table', 'trigger')");
+        s.bindAll({table});
+        bool doubt = false;
+        while (!doubt && s.step()) {
+            const SqlValue sql = s.column(1);
+            const auto* text = std::get_if<std::string>(&sql);
+            doubt = std::get<std::string>(s.column(0)) != "table" || !text || mayChangeWrittenRow(*text, table);
+        }
+        s.reset();
+        if (doubt)
+            return;
+    }
+    {
+        Statement& s = conn_->cached("PRAGMA encoding");
+        const bool utf8 = s.step() && s.column(0) == SqlValue{std::string("UTF-8")};
+        s.reset();
+        if (!utf8) // text would be stored converted
+            return;
+    }
+    sqlite3* db = conn_->handle();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* declared = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0, primaryKey = 0, autoIncrement = 0;
+        if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), source_.columns[i].writeName().c_str(), &declared,
+                                          &collation, &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
+            return;
+        f.affinity[i] = affinityOf(declared ? declared : "");
+        if (f.affinity[i] == 'B' || !collation || !text::equalsNoCase(collation, "BINARY"))
+            return;
+        f.key[i] = primaryKey != 0;
+        f.notNull[i] = notNull != 0;
+    }
+    f.exact = true;
+    facts_ = std::move(f);
+}
+
+bool SqliteRecordset::storesAsBound()
+{
+    if (!facts_)
+        learnStoredFacts();
+    if (!facts_->exact)
+        return false;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+        if (!assigned_[i] || buffer_[i] == original_[i])
+            continue;
+        if (facts_->key[i] || !storedAsIs(buffer_[i], facts_->affinity[i]) ||
+            (facts_->notNull[i] && std::holds_alternative<std::monostate>(buffer_[i])))
+            return false;
+    }
+    return true;
+}
+
+bool SqliteRecordset::runUpdate(WriteKind kind, std::int64_t key)
+{
+    WriteStatement& w = writeStatement(kind);
+    Statement& s = *w.stmt;
+    s.reset();
+    // Bound without copies: buffer_ and original_ stay as they are until this write is done,
+    // and every parameter is bound again before the statement's next step.
+    int n = 0;
+    for (std::size_t i = 0; i < buffer_.size(); ++i)
+        if (assigned_[i])
+            s.bindStatic(++n, buffer_[i]);
+    s.bind(++n, key);
+    for (std::size_t i : w.checked)
+        s.bindStatic(++n, original_[i]);
+    const int reprepared = sqlite3_stmt_status(s.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
+    s.step();
+    s.reset();
+    // SQLite compiled the statement again: the schema changed since the facts were learnt.
+    if (sqlite3_stmt_status(s.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared)
+        facts_.reset(); // this write is not known as stored; learnt again at the next write
+    return conn_->changes() > 0;
 }
 
 bool SqliteRecordset::StoredAsRead()
@@ -444,6 +614,8 @@ void SqliteRecordset::Update(UpdateCheck check)
         return;
     }
     const std::int64_t key = source_.keys->key(static_cast<std::size_t>(editPos_));
+    ownWriteUnasked_ = false;
+    bool asBound = false;
     if (std::find(assigned_.begin(), assigned_.end(), true) != assigned_.end()) {
         for (std::size_t i = 0; i < cols.size(); ++i)
             if (assigned_[i] && buffer_[i] != original_[i]) {
@@ -451,26 +623,65 @@ void SqliteRecordset::Update(UpdateCheck check)
                 break;
             }
         // Optimistic: the row is written only if it is still the record read and, unless only
-        // its identity is asked for, every field still holds the value read.
-        WriteStatement& w = writeStatement(check == UpdateCheck::Identity ? WriteKind::UpdateIdentity : WriteKind::UpdateValues);
-        Statement& s = *w.stmt;
-        s.reset();
-        int n = 0;
-        for (std::size_t i = 0; i < cols.size(); ++i)
-            if (assigned_[i])
-                s.bind(++n, buffer_[i]);
-        s.bind(++n, key);
-        for (std::size_t i : w.checked)
-            s.bind(++n, original_[i]);
-        s.step();
-        s.reset();
-        if (conn_->changes() == 0)
-            raiseWriteFailed(key, original_);
+        // its identity is asked for, every field still holds the value read. A write that
+        // checked every field stored the fields it did not assign as read, so the row stored
+        // is known when SQLite stores the new values as bound. For an identity check the write
+        // that checks every field is tried first when that is so: it finds no row only when
+        // someone changed the record, and then the identity-checked write runs as always.
+        const WriteKind kind = check == UpdateCheck::Identity ? WriteKind::UpdateIdentity : WriteKind::UpdateValues;
+        writeStatement(WriteKind::UpdateValues); // compiled before the facts are judged
+        const bool known = storesAsBound();
+        if (known && kind == WriteKind::UpdateIdentity)
+            asBound = runUpdate(WriteKind::UpdateValues, key);
+        if (!asBound) {
+            if (!runUpdate(kind, key))
+                raiseWriteFailed(key, original_);
+            asBound = known && kind == WriteKind::UpdateValues;
+        }
+        // The facts may have been found stale by the write itself.
+        asBound = asBound && facts_ && facts_->exact;
     }
     lastModified_ = editPos_;
     editMode_ = dbEditNone;
+    if (asBound) {
+        // The record as stored now is this write: the current row and the base of the next.
+        const auto stamp = conn_->fileStamp(false);
+        page_.resize(1);
+        page_[0] = std::move(buffer_);
+        pageFound_.assign(1, true);
+        pageStart_ = lastRead_ = editPos_;
+        pageVersion_ = stamp;
+        seen_.key = key;
+        seen_.values = page_[0];
+        seen_.digest.clear();
+        seenVersion_ = stamp;
+        seenPos_ = editPos_;
+        writtenAt_ = editPos_;
+        ownWriteUnasked_ = true;
+        return;
+    }
     seenPos_ = -1; // what is stored now is this write
     dropPage();
+}
+
+bool SqliteRecordset::HoldsOwnWrite()
+{
+    checkOpen();
+    const bool asked = std::exchange(ownWriteUnasked_, false); // answered once per write
+    if (!asked || editMode_ != dbEditNone || !hasCurrent() || writtenAt_ != pos_ || seenPos_ != pos_ ||
+        !seenVersion_ || source_.keys->isHole(static_cast<std::size_t>(pos_)))
+        return false;
+    // Without a read of the file: what this connection has seen and written is unchanged.
+    return conn_->fileStamp(false) == seenVersion_;
+}
+
+void SqliteRecordset::Resync()
+{
+    // Right after this set's own write, whose stored row it holds, a read adds nothing while
+    // nobody has written since.
+    if (editMode_ == dbEditNone && writtenAt_ >= 0 && writtenAt_ == pos_ && seenPos_ == pos_ && StoredAsRead())
+        return;
+    KeyedRecordset::Resync();
 }
 
 void SqliteRecordset::Delete()

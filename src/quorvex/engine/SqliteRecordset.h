@@ -42,6 +42,7 @@ public:
     void Requery() override;
 
     void Edit(const RecordVersion& base) override;
+    void Resync() override;
     void AddNew() override;
     void Update(UpdateCheck check = UpdateCheck::Values) override;
     void CancelUpdate() override;
@@ -49,6 +50,7 @@ public:
 
     RecordVersion Version() override;
     bool StoredAsRead() override;
+    bool HoldsOwnWrite() override;
     std::vector<std::string> ChangedFields(const RecordVersion& base) override;
     std::vector<int> TouchedFields() const override;
     std::vector<std::string> KeyFields() const override;
@@ -86,6 +88,13 @@ private:
     struct WriteStatement;
     WriteStatement& writeStatement(WriteKind kind);
     [[noreturn]] void raiseWriteFailed(std::int64_t key, const SqlRow& base);
+    // Runs the update of the edit with the checks of kind; false when no row met them.
+    bool runUpdate(WriteKind kind, std::int64_t key);
+    // Whether the row an update of the edit stores is known without reading it: the fields'
+    // new values as bound, the others as read (a write that checks every field). SQLite must
+    // store the values as they are bound (see StoredFacts) and nothing else may change the row.
+    bool storesAsBound();
+    void learnStoredFacts();
 
     std::shared_ptr<SqliteConnection> conn_;
     RecordSource source_;
@@ -118,6 +127,24 @@ private:
     std::unique_ptr<Statement> rowStmt_; // declared last: finalized before the keyset goes
     std::unique_ptr<Statement> pageStmt_;
     std::vector<std::unique_ptr<WriteStatement>> writes_;
+
+    // What SQLite does with the row an update writes, learnt from the write table's schema:
+    // exact when no trigger, generated column or foreign key to the table itself can change
+    // it, the text is stored as UTF-8, and every field has a typed affinity and the binary
+    // collation (so a check that a field IS its value read proves the value is the same).
+    // Learnt after a write statement is prepared; a write statement that SQLite prepares again
+    // (it does after any change of the schema, by anyone) makes it learnt again.
+    struct StoredFacts {
+        bool exact = false;
+        std::vector<char> affinity;  // 'T'ext, 'I'nteger, 'N'umeric, 'R'eal per field
+        std::vector<bool> key;     // part of the primary key (a new value may move the row)
+        std::vector<bool> notNull; // NULL may be refused or replaced by a default
+    };
+    std::optional<StoredFacts> facts_;
+    // The position whose row this set has just written and holds as stored (storesAsBound);
+    // a Resync there reads again only when something was written since.
+    long writtenAt_ = -1;
+    bool ownWriteUnasked_ = false; // HoldsOwnWrite answers true once, right after the write
 };
 
 } // namespace qvkm

@@ -44,21 +44,32 @@ void Statement::bindAll(const std::vector<SqlValue>& values)
         bind(static_cast<int>(i + 1), values[i]);
 }
 
+namespace {
+
+int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& value, sqlite3_destructor_type lifetime)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&value))
+        return sqlite3_bind_int64(stmt, index, *i);
+    if (const auto* d = std::get_if<double>(&value))
+        return sqlite3_bind_double(stmt, index, *d);
+    if (const auto* s = std::get_if<std::string>(&value))
+        return sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), lifetime);
+    if (const auto* b = std::get_if<Blob>(&value))
+        return sqlite3_bind_blob(stmt, index, b->bytes.data(), static_cast<int>(b->bytes.size()), lifetime);
+    return sqlite3_bind_null(stmt, index);
+}
+
+} // namespace
+
 void Statement::bind(int index, const SqlValue& value)
 {
-    int rc = SQLITE_OK;
-    if (const auto* i = std::get_if<std::int64_t>(&value))
-        rc = sqlite3_bind_int64(stmt_, index, *i);
-    else if (const auto* d = std::get_if<double>(&value))
-        rc = sqlite3_bind_double(stmt_, index, *d);
-    else if (const auto* s = std::get_if<std::string>(&value))
-        rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-    else if (const auto* b = std::get_if<Blob>(&value))
-        rc = sqlite3_bind_blob(stmt_, index, b->bytes.data(), static_cast<int>(b->bytes.size()),
-                               SQLITE_TRANSIENT);
-    else
-        rc = sqlite3_bind_null(stmt_, index);
-    if (rc != SQLITE_OK)
+    if (const int rc = bindValue(stmt_, index, value, SQLITE_TRANSIENT); rc != SQLITE_OK)
+        SqliteConnection::raiseError(db_, rc);
+}
+
+void Statement::bindStatic(int index, const SqlValue& value)
+{
+    if (const int rc = bindValue(stmt_, index, value, SQLITE_STATIC); rc != SQLITE_OK)
         SqliteConnection::raiseError(db_, rc);
 }
 

@@ -21,6 +21,10 @@ public:
     // Binds the values to the parameters 1..n, after clearing earlier bindings and resetting.
     void bindAll(const std::vector<SqlValue>& values);
     void bind(int index, const SqlValue& value); // 1-based
+    // As bind, without SQLite copying a text or blob: value must stay alive and unchanged until
+    // the parameter is bound again or the statement is finalized (a statement kept for one
+    // owner's writes, bound in full before every step).
+    void bindStatic(int index, const SqlValue& value);
     // True while a row is available; raises on failure (the statement is then reset).
     bool step();
     void reset();

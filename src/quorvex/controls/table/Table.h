@@ -357,7 +357,7 @@ private:
     // Several users: the record as shown is the base of every write; a record deleted
     // elsewhere is shown as deleted; a busy database asks Retry/Cancel.
     bool currentGone();
-    void showCurrentAsStored(bool justRead = false);
+    void showCurrentAsStored(bool justRead = false, bool justWritten = false);
     void noteRowAsStored(qvkm::Recordset& rs);
     void saveEdit(qvkm::Recordset& rs);
     void resolveConflict(qvkm::Recordset& rs, Error& e);

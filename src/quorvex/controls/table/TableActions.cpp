@@ -292,7 +292,7 @@ void Table::actionSave()
     try {
         if (stateOf(mode_) == StateEdit) {
             saveEdit(rs);
-            showCurrentAsStored(); // its row too, when the selection is on it
+            showCurrentAsStored(false, true); // its row too, when the selection is on it
             followSave();
             const int row = list_.ListIndex();
             if (row >= 0 && (windowStart_ + row != currentPosition_ || row >= list_.ListCount() || rs.Bof() || rs.Eof() ||

@@ -222,7 +222,7 @@ bool Table::MarkRecord(int p)
         }
         deletedCount_ += (p == 8 ? 1 : 0) - (wasMarked ? 1 : 0);
         followOwnWrite(before);
-        showCurrentAsStored();
+        showCurrentAsStored(false, true);
     } else {
         MessageBoxRequest box;
         box.text = "You are close to delete record. If answer Yes you will not be able to undo it.";

@@ -207,7 +207,7 @@ bool Table::currentGone()
 // its row and the columns show it as stored, and that is what a later write is checked against.
 // justRead: the record was read afresh a moment ago in this same move and its row built from
 // that read (moveWindow), so neither is done twice.
-void Table::showCurrentAsStored(bool justRead)
+void Table::showCurrentAsStored(bool justRead, bool justWritten)
 {
     const std::int32_t storedAt = rowAsStoredAt_;
     rowAsStoredAt_ = -1;
@@ -229,7 +229,9 @@ void Table::showCurrentAsStored(bool justRead)
             return;
         }
     }
-    if (!justRead)
+    // Right after the Table's own write, the record set may know the row it stored (nothing the
+    // database changes on storing it): that is the record as stored, without reading it back.
+    if (!justRead && !(justWritten && rs->HoldsOwnWrite()))
         rs->Resync();
     if (!rs->RecordGone())
         shown_ = rs->Version();
