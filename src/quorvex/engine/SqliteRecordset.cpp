@@ -552,6 +552,7 @@ void SqliteRecordset::setFieldValue(int index, const Variant& v)
 void SqliteRecordset::Edit(const RecordVersion& base)
 {
     checkUpdatable();
+    ownWriteUnasked_ = false;
     if (editMode_ != dbEditNone)
         CancelUpdate();
     requireCurrent();
@@ -569,6 +570,7 @@ void SqliteRecordset::Edit(const RecordVersion& base)
 void SqliteRecordset::AddNew()
 {
     checkUpdatable();
+    ownWriteUnasked_ = false;
     if (editMode_ != dbEditNone)
         CancelUpdate();
     buffer_.assign(source_.columns.size(), std::monostate{});
@@ -601,7 +603,7 @@ void SqliteRecordset::Update(UpdateCheck check)
         int n = 0;
         for (std::size_t i = 0; i < cols.size(); ++i)
             if (assigned_[i])
-                s.bind(++n, buffer_[i]);
+                s.bindStatic(++n, buffer_[i]); // buffer_ is left as it is until the step is done
         s.step();
         s.reset();
         source_.keys->push(conn_->lastInsertRowid());
@@ -677,6 +679,7 @@ bool SqliteRecordset::HoldsOwnWrite()
 
 void SqliteRecordset::Resync()
 {
+    ownWriteUnasked_ = false;
     // Right after this set's own write, whose stored row it holds, a read adds nothing while
     // nobody has written since.
     if (editMode_ == dbEditNone && writtenAt_ >= 0 && writtenAt_ == pos_ && seenPos_ == pos_ && StoredAsRead())
@@ -687,6 +690,7 @@ void SqliteRecordset::Resync()
 void SqliteRecordset::Delete()
 {
     checkUpdatable();
+    ownWriteUnasked_ = false;
     if (editMode_ != dbEditNone)
         CancelUpdate();
     requireCurrent();
@@ -749,6 +753,7 @@ std::shared_ptr<Recordset> SqliteRecordset::OpenRecordset(int type)
 void SqliteRecordset::Requery()
 {
     checkOpen();
+    ownWriteUnasked_ = false;
     if (editMode_ != dbEditNone)
         CancelUpdate();
     if (source_.from.rfind("temp.", 0) != 0) {
