@@ -148,4 +148,51 @@ TEST_F(WriteSteps, MarksKeepCheckingTheRecordAsShown)
     EXPECT_EQ(queryText(db, "SELECT DEL FROM Clients WHERE ID = 6"), "*");
 }
 
+// A Save and a mark show the record as stored. Where nothing but the values written can change
+// the row, the row and the columns show them without reading the record back; a trigger that
+// changes what was written (created while the form is open, by another program) is read back.
+TEST_F(WriteSteps, ASaveShowsWhatATriggerStoredAndReadsNothingWithoutOne)
+{
+    makeClients(30);
+    open("Clients");
+    list().SetFocus();
+    list().userKey(key::Home);
+    list().userKey(key::Down);
+    const long id = rowsCurrentId();
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "with the trigger" : "without a trigger");
+        if (trigger)
+            execSql(db, "CREATE TRIGGER Tick AFTER UPDATE ON Clients BEGIN "
+                        "UPDATE Clients SET Name = new.Name || ' ✓', City = 'Stamped' WHERE ID = new.ID; END");
+        const std::string typed = trigger ? "Zoë" : "Édité";
+        const std::string stored = trigger ? "Zoë ✓" : typed;
+        const std::size_t before = rowsRead();
+        command(ActionEdit);
+        type(typed);
+        command(ActionSave);
+        if (!trigger) {
+            EXPECT_EQ(rowsRead(), before);
+        }
+        EXPECT_EQ(selectedRow(), row(stored)) << boxes();
+        EXPECT_EQ(name->shown, stored);
+        command(ActionDone);
+        EXPECT_EQ(name->shown, stored);
+        EXPECT_EQ(queryText(db, "SELECT Name FROM Clients WHERE ID = " + std::to_string(id)), stored);
+
+        // The mark: the trigger stamps the row again, and the record shown is the base of the
+        // recall, which lands without a conflict.
+        command(ActionDelete);
+        EXPECT_EQ(selectedRow(), "*" + row(trigger ? stored + " ✓" : stored).substr(1)) << boxes();
+        command(ActionRecall);
+        EXPECT_TRUE(host.messageBoxes().empty()) << boxes();
+        const std::string after = trigger ? stored + " ✓ ✓" : stored;
+        EXPECT_EQ(selectedRow(), row(after));
+        EXPECT_EQ(queryText(db, "SELECT Name || '|' || coalesce(DEL, '-') FROM Clients WHERE ID = " + std::to_string(id)),
+                  after + "|-");
+        EXPECT_EQ(table().invariantBroken(), "");
+        if (trigger)
+            execSql(db, "DROP TRIGGER Tick");
+    }
+}
+
 } // namespace
