@@ -169,10 +169,10 @@ SqlRow heldRow(Recordset& rs)
     return row;
 }
 
-// The first record of T as a new connection reads it.
-SqlRow storedRow(const std::string& file)
+// The first record of source as a new connection reads it.
+SqlRow storedRow(const std::string& file, const std::string& source = "T")
 {
-    auto rs = DBEngine::OpenDatabase(file)->OpenRecordset("T");
+    auto rs = DBEngine::OpenDatabase(file)->OpenRecordset(source);
     return heldRow(*rs);
 }
 
@@ -192,6 +192,7 @@ TEST_F(OwnWrite, TheRowShownAfterAWriteIsTheRowStored)
         std::optional<bool> known; // nullopt: either, as long as the row shown is the row stored
         const char* underneath = nullptr; // another user's SQL after the record was read
         UpdateCheck check = UpdateCheck::Values;
+        const char* source = "T";
     };
     const std::vector<Case> cases = {
         {"text", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Name", Variant("Ådams ✓ 東京"), true},
@@ -225,6 +226,10 @@ TEST_F(OwnWrite, TheRowShownAfterAWriteIsTheRowStored)
          Variant("Brown"), false, "UPDATE T SET Notes = upper(Notes)"},
         {"a typeless field", table + "Notes TEXT, DEL VARCHAR(1), X);" + row + "UPDATE T SET X = 5;", "Name",
          Variant("Brown"), false, "UPDATE T SET X = 5.0"},
+        {"renamed fields", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Who", Variant("Brown"), true, nullptr,
+         UpdateCheck::Values, "SELECT ID, Name AS Who, Notes AS Memo FROM T"},
+        {"a computed field", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Name", Variant("brown"), false, nullptr,
+         UpdateCheck::Values, "SELECT ID, Name, upper(Name) AS Up FROM T"},
         {"a UTF-16 file", "PRAGMA encoding = 'UTF-16le';" + table + "Notes TEXT, DEL VARCHAR(1));" + row, "Name",
          Variant("Ådams ✓"), false},
     };
@@ -233,7 +238,7 @@ TEST_F(OwnWrite, TheRowShownAfterAWriteIsTheRowStored)
         const std::string file = path("own" + std::to_string(++n) + ".db");
         execSql(file, c.setup);
         auto db = DBEngine::OpenDatabase(file);
-        auto rs = db->OpenRecordset("T");
+        auto rs = db->OpenRecordset(c.source);
         (void)rs->Version();
         if (c.underneath)
             execSql(file, c.underneath);
@@ -251,14 +256,14 @@ TEST_F(OwnWrite, TheRowShownAfterAWriteIsTheRowStored)
         EXPECT_FALSE(rs->HoldsOwnWrite()) << c.what << ": answered once";
         if (!known)
             rs->Resync();
-        EXPECT_EQ(heldRow(*rs), storedRow(file)) << c.what;
+        EXPECT_EQ(heldRow(*rs), storedRow(file, c.source)) << c.what;
         // The row held is the base of the next write: no false conflict, and it lands.
         rs->Edit();
-        rs->Fields("Name")->setValue(Variant("Next ü"));
+        rs->Fields(rs->Fields(1)->Name())->setValue(Variant("Next ü"));
         EXPECT_EQ(errorOf([&] { rs->Update(); }), 0) << c.what;
         if (!rs->HoldsOwnWrite())
             rs->Resync();
-        EXPECT_EQ(heldRow(*rs), storedRow(file)) << c.what;
+        EXPECT_EQ(heldRow(*rs), storedRow(file, c.source)) << c.what;
     }
 }
 
