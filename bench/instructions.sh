@@ -6,7 +6,8 @@
 #
 #   bench/instructions.sh BENCH_COMPARE DATABASE [SUBJECTS] [OPERATIONS]
 #     SUBJECTS    headless,floor (default; window and qt need a display platform: offscreen)
-#     OPERATIONS  pagedown,down,adds,adds_autoid,edits,deletes (default)
+#     OPERATIONS  pagedown,down,adds,adds_autoid,edits,deletes (default); also pagedown_fields,
+#                 down_fields, endhome (an End or a Home is one step)
 # The database is one bench_compare made (--dir FOLDER): FOLDER/qvkm_compare_10000_v1.db.
 # The write counts are those of --scale 10 (1,000 adds and deletes, 100 edits).
 set -euo pipefail
@@ -21,7 +22,8 @@ trap 'rm -rf "$work"' EXIT
 
 steps() {
     case $1 in
-        pagedown|down) echo 1000 ;;
+        pagedown|down|pagedown_fields|down_fields) echo 1000 ;;
+        endhome) echo 200 ;;
         adds|adds_autoid|deletes) echo 1000 ;;
         edits) echo 100 ;;
         *) echo 1 ;;
