@@ -242,7 +242,14 @@ void Column::reportBindingError(const Error& e)
 
 // ---- the Table's passes ----------------------------------------------------------------
 
-void Column::refreshValue() { setShownText(NullToEmpty(fieldValue())); }
+void Column::refreshValue()
+{
+    // The kinds that show the field's text as it is share the read of their browse segment.
+    if (refreshFromBrowsed_ && browsedValid_)
+        setShownText(browsedText_);
+    else
+        setShownText(NullToEmpty(fieldValue()));
+}
 
 void Column::saveValue()
 {
@@ -251,10 +258,17 @@ void Column::saveValue()
     field().setValue(text.empty() ? Variant::null() : Variant(text));
 }
 
-std::string Column::browseText() { return NullToEmpty(fieldValue()); }
+std::string Column::browseText()
+{
+    std::string text = NullToEmpty(fieldValue());
+    browsedText_.assign(text);
+    browsedValid_ = true;
+    return text;
+}
 
 void Column::QVRefresh()
 {
+    browsedValid_ = false;
     if (!bound_)
         return;
     try {
@@ -264,8 +278,25 @@ void Column::QVRefresh()
     }
 }
 
+void Column::QVRefreshBrowsed()
+{
+    if (!bound_) {
+        browsedValid_ = false;
+        return;
+    }
+    refreshFromBrowsed_ = true;
+    try {
+        refreshValue();
+    } catch (const Error& e) {
+        showError(e);
+    }
+    refreshFromBrowsed_ = false;
+    browsedValid_ = false;
+}
+
 void Column::QVSave()
 {
+    browsedValid_ = false;
     if (!bound_)
         return;
     try {
@@ -275,12 +306,17 @@ void Column::QVSave()
     }
 }
 
-void Column::QVClear() { setShownText(""); }
+void Column::QVClear()
+{
+    browsedValid_ = false;
+    setShownText("");
+}
 
 void Column::QVEnable(std::int16_t) {}
 
 std::string Column::QVBrowseString()
 {
+    browsedValid_ = false;
     if (!bound_ || !browsed_)
         return {};
     try {

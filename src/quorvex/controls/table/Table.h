@@ -299,6 +299,9 @@ private:
     void SetScrollPosition(std::int32_t p);
     void MoveAndScroll(std::int32_t p);
     std::string BuildRow();
+    // The row just built (BuildRow) is the current record's, from the record set as it holds
+    // that record now: see browsedCurrent_.
+    void noteBrowsedCurrent(qvkm::Recordset& rs);
     bool FillWindow(std::int32_t first, std::int32_t last);
     // currentReadNow: the current record was read afresh a moment ago in this same step.
     void ShowPosition(std::int32_t& p, bool currentReadNow = false);
@@ -409,6 +412,19 @@ private:
     bool trackReposition_ = false;
     bool inLayout_ = false;
     std::size_t rowReserve_ = 0;    // the longest list row built yet (BuildRow reserves it)
+    bool rowFromColumns_ = false;   // the last BuildRow asked every column for its segment
+    std::uint64_t rowEvents_ = 0;   // the form's event serial when the last BuildRow began
+    // The current record's row was built a moment ago from the record set as it holds the
+    // record now. The next RefreshColumns lets the columns show what they read for that row
+    // (QVRefreshBrowsed) instead of reading every field again, provided the record set is
+    // still at that record with no edit open and no event ran since the row was begun (so no
+    // handler of the form can have changed anything). Any other build, move or read drops it.
+    struct BrowsedCurrent {
+        const qvkm::Recordset* set;
+        long position;
+        std::uint64_t events;
+    };
+    std::optional<BrowsedCurrent> browsedCurrent_;
     RecordVersion shown_;           // the current record as the person was shown it
     // The position whose list row was last built from shown_ (and that row's text), or -1: a
     // Done right after a Save shows them again without a read while nothing was written since.
