@@ -13,9 +13,34 @@
 #include "quorvex/host/Widget.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace qvkm {
+
+namespace {
+// Only printable ASCII: one byte, one code point, one cell each, nothing to make visible (the
+// usual text of a browse segment).
+bool printableAscii(std::string_view s)
+{
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// FormatBrowseColumn of a printable ASCII text, made in one piece.
+std::string asciiSegment(std::string_view s, std::size_t width)
+{
+    const auto first = s.find_first_not_of(' ');
+    s = first == std::string_view::npos ? std::string_view() : s.substr(first, s.find_last_not_of(' ') - first + 1);
+    std::string out(s.substr(0, width));
+    out.append(width - out.size(), ' ');
+    return out;
+}
+} // namespace
 
 Column::Column(std::string kind) : Control(std::move(kind)) {}
 
@@ -327,6 +352,10 @@ std::string Column::QVBrowseString()
             std::vector<Variant> args{Variant(std::move(value))};
             RaiseEvent("BrowseStr", args);
             value = args[0].toString();
+        }
+        if (browseColWidth_ >= 0 && printableAscii(value)) {
+            const auto width = static_cast<std::size_t>(browseColWidth_);
+            return value.size() == width ? value : asciiSegment(value, width);
         }
         const std::string text = text::visible(value);
         if (browseColWidth_ >= 0 && text::cells(text) == static_cast<std::size_t>(browseColWidth_))
