@@ -11,7 +11,9 @@
 #include "quorvex/host/ScrollBar.h"
 #include "quorvex/host/Timer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,13 +111,49 @@ inline constexpr TableTransition kTableTransitions[] = {
     {TableMode::EditChanged,      TableEvent::Done,       TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 3},
 };
 
+namespace detail {
+// Where each (mode, event) pair is listed in kTableTransitions (its first listing), -1 where it
+// is not: made once at compile time, so that every command finds its move by one look-up.
+struct TransitionIndex {
+    std::int8_t at[kTableModeCount][kTableEventCount];
+};
+constexpr TransitionIndex makeTransitionIndex()
+{
+    TransitionIndex index{};
+    for (auto& row : index.at)
+        for (auto& cell : row)
+            cell = -1;
+    for (std::size_t i = 0; i < std::size(kTableTransitions); ++i) {
+        auto& cell = index.at[static_cast<int>(kTableTransitions[i].from)][static_cast<int>(kTableTransitions[i].event)];
+        if (cell < 0)
+            cell = static_cast<std::int8_t>(i);
+    }
+    return index;
+}
+inline constexpr TransitionIndex kTransitionIndex = makeTransitionIndex();
+static_assert(std::size(kTableTransitions) < 128);
+// Every pair finds what a search of the list in its order finds.
+constexpr bool indexAgreesWithTheList()
+{
+    for (int m = 0; m < kTableModeCount; ++m)
+        for (int e = 0; e < kTableEventCount; ++e) {
+            int first = -1;
+            for (std::size_t i = 0; i < std::size(kTableTransitions) && first < 0; ++i)
+                if (static_cast<int>(kTableTransitions[i].from) == m && static_cast<int>(kTableTransitions[i].event) == e)
+                    first = static_cast<int>(i);
+            if (kTransitionIndex.at[m][e] != first)
+                return false;
+        }
+    return true;
+}
+static_assert(indexAgreesWithTheList());
+} // namespace detail
+
 // The listed move for (mode, event), or nullptr.
 constexpr const TableTransition* findTransition(TableMode from, TableEvent event)
 {
-    for (const auto& t : kTableTransitions)
-        if (t.from == from && t.event == event)
-            return &t;
-    return nullptr;
+    const int i = detail::kTransitionIndex.at[static_cast<int>(from)][static_cast<int>(event)];
+    return i < 0 ? nullptr : &kTableTransitions[i];
 }
 
 // The design error an unlisted (mode, event) pair shows; 0 when it is silently ignored (a
