@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -189,6 +190,98 @@ TEST(ListBox, TheSelectionFollowsItsEntryWhenEntriesComeAndGo)
     t.list.RemoveItem(0);
     EXPECT_EQ(t.list.ListIndex(), -1);
     EXPECT_TRUE(t.clicks.empty());
+}
+
+// A list that scrolls adds at one end and removes at the other over and over (a browse list
+// moving down or up by a row), mixed with inserts, removals inside, sorting and item data: the
+// entries, their data, the selection and NewIndex stay those of a plain vector doing the same.
+TEST(ListBox, EntriesStayInOrderThroughLongRunsOfAddsAndRemovalsAtEitherEnd)
+{
+    ListBox list("L");
+    struct Entry {
+        std::string text;
+        int data;
+    };
+    std::vector<Entry> model;
+    int selected = -1;
+    unsigned seed = 12345;
+    auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % n);
+    };
+    int made = 0;
+    auto text = [&] {
+        const int k = made++;
+        return (k % 7 == 0 ? "Zoë " : "r") + std::to_string(k);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int n = static_cast<int>(model.size());
+        const int op = n < 3 ? 0 : next(10);
+        std::string what;
+        if (op <= 2) { // at the end (the row entering below)
+            what = "add at end";
+            Entry e{text(), 0};
+            list.AddItem(e.text);
+            EXPECT_EQ(list.NewIndex(), n);
+            model.push_back(e);
+        } else if (op == 3) { // at the front (the row entering above)
+            what = "add at front";
+            Entry e{text(), 0};
+            list.AddItem(e.text, 0);
+            EXPECT_EQ(list.NewIndex(), 0);
+            model.insert(model.begin(), e);
+            if (selected >= 0)
+                ++selected;
+        } else if (op <= 6) { // the first row leaves
+            what = "remove first";
+            list.RemoveItem(0);
+            model.erase(model.begin());
+            selected = selected <= 0 ? -1 : selected - 1;
+        } else if (op == 7) { // anywhere
+            const int at = next(static_cast<unsigned>(n));
+            what = "remove " + std::to_string(at);
+            list.RemoveItem(at);
+            model.erase(model.begin() + at);
+            selected = selected == at ? -1 : selected > at ? selected - 1 : selected;
+        } else if (op == 8) {
+            const int at = next(static_cast<unsigned>(n + 1));
+            what = "insert at " + std::to_string(at);
+            Entry e{text(), 0};
+            list.AddItem(e.text, at);
+            model.insert(model.begin() + at, e);
+            if (selected >= at)
+                ++selected;
+        } else {
+            const int at = next(static_cast<unsigned>(n));
+            what = "select and mark " + std::to_string(at);
+            list.setListIndex(at);
+            selected = at;
+            list.setItemData(at, step);
+            model[static_cast<std::size_t>(at)].data = step;
+        }
+        ASSERT_EQ(list.ListCount(), static_cast<int>(model.size())) << what << " at step " << step;
+        ASSERT_EQ(list.ListIndex(), selected) << what << " at step " << step;
+        for (int i = 0; i < list.ListCount(); ++i) {
+            ASSERT_EQ(list.List(i), model[static_cast<std::size_t>(i)].text) << what << " at step " << step;
+            ASSERT_EQ(list.ItemData(i), model[static_cast<std::size_t>(i)].data) << what << " at step " << step;
+        }
+    }
+    // Sorting and looking up after all that sees exactly the entries left.
+    const int selectedData = selected >= 0 ? model[static_cast<std::size_t>(selected)].data : -1;
+    list.setSorted(true);
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.ListCount(); ++i)
+        texts.push_back(list.List(i));
+    EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(),
+                               [](const std::string& a, const std::string& b) { return ItemList::sortsBefore(a, b); }));
+    EXPECT_EQ(texts.size(), model.size());
+    if (selected >= 0) {
+        EXPECT_EQ(list.ItemData(list.ListIndex()), selectedData);
+    }
+    const auto last = std::find(texts.begin(), texts.end(), model.back().text);
+    EXPECT_EQ(list.items().findExact(model.back().text), static_cast<int>(last - texts.begin()));
+    list.AddItem("aaa");
+    EXPECT_EQ(list.List(0), "aaa");
 }
 
 TEST(ListBox, IndexedAccessOutOfRangeFails)

@@ -3,10 +3,13 @@
 #include "scenario/ScenarioForm.h"
 
 #include "quorvex/base/Text.h"
+#include "quorvex/engine/Field.h"
+#include "quorvex/engine/Recordset.h"
 
 #include <sqlite3.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace qvkm;
 using namespace qvkm::test;
@@ -378,5 +381,68 @@ TEST_F(SharedClients, EveryStepDownShowsTheRecordAsStoredWhateverChangedBeforeIt
     bar().EditBtn(ControlBar::BtnDone).userClick();
     EXPECT_EQ(stored()[3].rfind("4|Zoë ø4|City4|", 0), 0u) << stored()[3];
 }
+
+// While the row of the record that enters is built, the form's code (BrowseStr of the last
+// column, after the first column read its value) changes that record: the columns show the
+// record as stored after the change, never what was read before it.
+struct ChangeWhileBuilt {
+    const char* what;
+    // The form's code changes the Name of record `id`, the current record of rs.
+    void (*change)(ScratchDb& other, Recordset& rs, int id);
+};
+
+void PrintTo(const ChangeWhileBuilt& c, std::ostream* os) { *os << c.what; }
+
+class ChangedWhileTheRowIsBuilt : public SharedClients, public ::testing::WithParamInterface<ChangeWhileBuilt> {};
+
+TEST_P(ChangedWhileTheRowIsBuilt, TheColumnsShowTheRecordAsStoredAfterTheChange)
+{
+    std::vector<std::string> values;
+    for (int i = 1; i <= 40; ++i)
+        values.push_back("'Name" + std::to_string(i) + "','City" + std::to_string(i) + "',NULL");
+    open(values);
+    list().SetFocus();
+    list().userKey(key::Home);
+    while (list().ListIndex() < t().WindowSize() - 1)
+        list().userKey(key::Down);
+    const int id = t().CurrentPosition() + 2; // the record the next Down brings into view
+    bool changed = false;
+    b.form().on("ColCity", "BrowseStr", [&](FormEvent&) {
+        auto rs = t().Recordset();
+        if (!changed && rs->AbsolutePosition() == id - 1 && rs->EditMode() == dbEditNone) {
+            changed = true;
+            GetParam().change(db, *rs, id);
+        }
+    });
+    list().userKey(key::Down);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(t().CurrentPosition(), id - 1);
+    EXPECT_EQ(db.rows("SELECT Name FROM Clients WHERE ID = " + std::to_string(id)),
+              std::vector<std::string>{"Renamed ø"});
+    EXPECT_EQ(shown("ColName"), "Renamed ø");
+    EXPECT_EQ(shown("ColCity"), "City" + std::to_string(id));
+    // Moving off and back shows its row as stored too.
+    list().userKey(key::Up);
+    list().userKey(key::Down);
+    EXPECT_EQ(list().List(list().ListIndex()), " " + text::fit("Renamed ø", 10) + " " + text::fit("City" + std::to_string(id), 8) + " ");
+    EXPECT_EQ(shown("ColName"), "Renamed ø");
+    EXPECT_TRUE(host.messageBoxes().empty()) << ::testing::PrintToString(boxTexts());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FormCode, ChangedWhileTheRowIsBuilt,
+    ::testing::Values(ChangeWhileBuilt{"ThroughTheTablesRecordSet",
+                                       [](ScratchDb&, Recordset& rs, int) {
+                                           rs.Edit();
+                                           rs.Fields("Name")->setValue(Variant("Renamed ø"));
+                                           rs.Update();
+                                       }},
+                      ChangeWhileBuilt{"ByAnotherUserThenReadAgain",
+                                       [](ScratchDb& other, Recordset& rs, int id) {
+                                           other.exec("UPDATE Clients SET Name = 'Renamed ø' WHERE ID = " +
+                                                      std::to_string(id));
+                                           rs.Resync();
+                                       }}),
+    [](const ::testing::TestParamInfo<ChangeWhileBuilt>& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -47,35 +47,46 @@ std::string EditBuffer::fromCodePoint(int cp)
 std::string_view EditBuffer::at(int i) const
 {
     const auto k = static_cast<std::size_t>(i);
-    return std::string_view(text_).substr(starts_[k], starts_[k + 1] - starts_[k]);
+    const auto& cut = starts();
+    return std::string_view(text_).substr(cut[k], cut[k + 1] - cut[k]);
 }
 
 void EditBuffer::setText(std::string_view t)
 {
     // Assigned in place: a field refreshed on every record move reuses its storage.
     text_.assign(t);
+    startsStale_ = true;
+    anchor_ = caret_ = 0;
+}
+
+const std::vector<std::size_t>& EditBuffer::starts() const
+{
+    if (!startsStale_)
+        return starts_;
     starts_.clear();
-    if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (std::all_of(text_.begin(), text_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         // ASCII: every byte is a code point.
-        starts_.resize(t.size() + 1);
+        starts_.resize(text_.size() + 1);
         std::iota(starts_.begin(), starts_.end(), std::size_t{0});
     } else {
         appendStarts(starts_, text_, 0);
         starts_.push_back(text_.size());
     }
-    anchor_ = caret_ = 0;
+    startsStale_ = false;
+    return starts_;
 }
 
 void EditBuffer::splice(int from, int to, std::string_view t)
 {
+    (void)starts(); // made afresh when stale
     const auto f = static_cast<std::size_t>(from), e = static_cast<std::size_t>(to);
     const std::size_t b0 = starts_[f], b1 = starts_[e];
-    std::vector<std::size_t> starts(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(f));
-    appendStarts(starts, t, b0);
+    std::vector<std::size_t> fresh(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(f));
+    appendStarts(fresh, t, b0);
     for (std::size_t k = e; k < starts_.size(); ++k)
-        starts.push_back(starts_[k] - b1 + b0 + t.size());
+        fresh.push_back(starts_[k] - b1 + b0 + t.size());
     text_.replace(b0, b1 - b0, t);
-    starts_ = std::move(starts);
+    starts_ = std::move(fresh);
 }
 
 int EditBuffer::selStart() const { return std::min(anchor_, caret_); }
@@ -84,7 +95,8 @@ int EditBuffer::selLength() const { return std::abs(caret_ - anchor_); }
 std::string EditBuffer::selText() const
 {
     const auto from = static_cast<std::size_t>(selStart()), to = from + static_cast<std::size_t>(selLength());
-    return text_.substr(starts_[from], starts_[to] - starts_[from]);
+    const auto& cut = starts();
+    return text_.substr(cut[from], cut[to] - cut[from]);
 }
 
 void EditBuffer::setSelStart(int n)

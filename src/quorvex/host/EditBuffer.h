@@ -17,7 +17,7 @@ public:
     const std::string& text() const { return text_; }
     // Replaces the whole text; caret at 0, nothing selected.
     void setText(std::string_view t);
-    int length() const { return static_cast<int>(starts_.size()) - 1; }
+    int length() const { return static_cast<int>(starts().size()) - 1; }
 
     int selStart() const;
     int selLength() const;
@@ -58,10 +58,15 @@ private:
     int endOfLine(int pos) const;
     void eraseRange(int from, int to);
 
+    // starts_, made afresh first when the text was replaced since (a field refreshed on every
+    // record move is rarely edited: its code points are cut only when asked for).
+    const std::vector<std::size_t>& starts() const;
+
     std::string text_;
     // Where each code point (or invalid byte) of text_ begins, and text_.size() last: a caret
-    // position i is the byte starts_[i].
-    std::vector<std::size_t> starts_{0};
+    // position i is the byte starts_[i]. Stale (to be made again) after setText.
+    mutable std::vector<std::size_t> starts_{0};
+    mutable bool startsStale_ = false;
     int anchor_ = 0;
     int caret_ = 0;
 };

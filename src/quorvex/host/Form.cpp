@@ -307,6 +307,7 @@ void Form::on(const std::string& controlName, const std::string& eventName, Even
 
 void Form::raiseEvent(Extender& control, const std::string& name, std::vector<Variant>& args)
 {
+    ++eventSerial_;
     FormEvent ev{control, name, args};
     const std::pair<std::string_view, std::string_view> key(control.Name(), name);
     if (auto it = handlers_.find(key); it != handlers_.end()) {

@@ -5,6 +5,7 @@
 #include "quorvex/base/Variant.h"
 #include "quorvex/host/PropertyBag.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -117,6 +118,10 @@ public:
     // Whether raising the event on the control reaches anyone (a handler or the observer): a
     // control may leave out preparing the arguments of an event that nobody receives.
     bool listens(const Extender& control, std::string_view name) const;
+    // Grows with every event raised: the form's own code runs only in events, so a control
+    // that saw the same number before and after a piece of its own work knows that no handler
+    // ran in between (and changed data or texts behind its back).
+    std::uint64_t eventSerial() const { return eventSerial_; }
     // Sees every event after its handlers ran (for transcripts).
     void setEventObserver(EventHandler observer) { observer_ = std::move(observer); }
     // Sees PropertyChanged of every control (a designer marks the document dirty).
@@ -172,6 +177,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::vector<EventHandler>, HandlerKeyLess> handlers_;
     EventHandler observer_;
     std::function<void(Extender&, const std::string&)> propertyObserver_;
+    std::uint64_t eventSerial_ = 0;
 };
 
 } // namespace qvkm

@@ -35,26 +35,26 @@ void ItemList::check(int i, int error) const
 const std::string& ItemList::text(int i) const
 {
     check(i, err::InvalidArrayIndex);
-    return items_[static_cast<std::size_t>(i)].text;
+    return at(i).text;
 }
 
 void ItemList::setText(int i, std::string text)
 {
     check(i, err::InvalidArrayIndex);
-    items_[static_cast<std::size_t>(i)].text = std::move(text);
+    at(i).text = std::move(text);
     ++revision_;
 }
 
 std::int32_t ItemList::data(int i) const
 {
     check(i, err::InvalidArrayIndex);
-    return items_[static_cast<std::size_t>(i)].data;
+    return at(i).data;
 }
 
 void ItemList::setData(int i, std::int32_t data)
 {
     check(i, err::InvalidArrayIndex);
-    items_[static_cast<std::size_t>(i)].data = data;
+    at(i).data = data;
 }
 
 bool ItemList::sortsBefore(std::string_view a, std::string_view b)
@@ -81,22 +81,25 @@ int ItemList::add(std::string text, int index, bool sorted)
     if (index < -1 || index > count())
         raise(err::InvalidProcedureCall);
     if (index == -1) {
-        if (sorted && (items_.empty() || !sortsBefore(text, items_.back().text))) {
+        if (sorted && (empty() || !sortsBefore(text, items_.back().text))) {
             // Entries added in their order (a list read sorted) go to the end without a search.
             index = count();
         } else if (sorted) {
             // After every entry that does not sort after the new one: equal texts keep the
             // order in which they were added.
-            auto it = std::upper_bound(items_.begin(), items_.end(), text,
+            auto it = std::upper_bound(first(), items_.end(), text,
                                        [](const std::string& t, const Item& item) {
                                            return sortsBefore(t, item.text);
                                        });
-            index = static_cast<int>(it - items_.begin());
+            index = static_cast<int>(it - first());
         } else {
             index = count();
         }
     }
-    items_.insert(items_.begin() + index, Item{std::move(text), 0});
+    if (index == 0 && head_ > 0)
+        items_[--head_] = Item{std::move(text), 0};
+    else
+        items_.insert(first() + index, Item{std::move(text), 0});
     ++revision_;
     return index;
 }
@@ -104,23 +107,34 @@ int ItemList::add(std::string text, int index, bool sorted)
 void ItemList::remove(int i)
 {
     check(i, err::InvalidProcedureCall);
-    items_.erase(items_.begin() + i);
+    if (i == 0) {
+        items_[head_++] = Item{};
+        if (head_ == items_.size()) {
+            items_.clear();
+            head_ = 0;
+        } else if (head_ >= 16 && head_ > items_.size() - head_) {
+            items_.erase(items_.begin(), first());
+            head_ = 0;
+        }
+    } else {
+        items_.erase(first() + i);
+    }
     ++revision_;
 }
 
 int ItemList::sort(int follow)
 {
     std::vector<std::pair<Item, bool>> tagged;
-    tagged.reserve(items_.size());
+    tagged.reserve(static_cast<std::size_t>(count()));
     for (int i = 0; i < count(); ++i)
-        tagged.emplace_back(std::move(items_[static_cast<std::size_t>(i)]), i == follow);
+        tagged.emplace_back(std::move(at(i)), i == follow);
     std::stable_sort(tagged.begin(), tagged.end(), [](const auto& a, const auto& b) {
         return sortsBefore(a.first.text, b.first.text);
     });
     ++revision_;
     int followed = -1;
     for (std::size_t i = 0; i < tagged.size(); ++i) {
-        items_[i] = std::move(tagged[i].first);
+        at(static_cast<int>(i)) = std::move(tagged[i].first);
         if (tagged[i].second)
             followed = static_cast<int>(i);
     }
@@ -130,7 +144,7 @@ int ItemList::sort(int follow)
 int ItemList::findExact(std::string_view t, int from) const
 {
     for (int i = std::max(from, 0); i < count(); ++i)
-        if (text::equalsNoCase(items_[static_cast<std::size_t>(i)].text, t))
+        if (text::equalsNoCase(at(i).text, t))
             return i;
     return -1;
 }
@@ -140,7 +154,7 @@ int ItemList::findNextByInitial(int codePoint, int after) const
     const int n = count();
     for (int k = 1; k <= n; ++k) {
         const int i = ((after + k) % n + n) % n;
-        if (foldAscii(firstCodePoint(items_[static_cast<std::size_t>(i)].text)) == foldAscii(codePoint))
+        if (foldAscii(firstCodePoint(at(i).text)) == foldAscii(codePoint))
             return i;
     }
     return -1;

@@ -15,11 +15,11 @@ public:
         std::int32_t data = 0;
     };
 
-    int count() const { return static_cast<int>(items_.size()); }
+    int count() const { return static_cast<int>(items_.size() - head_); }
     // Grows with every change of the entries' texts, number or order (not of their item data),
     // so that a view shows the list again only when it changed.
     std::uint64_t revision() const { return revision_; }
-    bool empty() const { return items_.empty(); }
+    bool empty() const { return count() == 0; }
     const std::string& text(int i) const;      // error 381 out of range
     void setText(int i, std::string text);     // error 381 out of range
     std::int32_t data(int i) const;            // error 381 out of range
@@ -35,6 +35,7 @@ public:
     void clear()
     {
         items_.clear();
+        head_ = 0;
         ++revision_;
     }
     // Sorts the entries; returns the new place of the entry that was at `follow` (-1 stays -1).
@@ -52,7 +53,14 @@ public:
 
 private:
     void check(int i, int error) const;
+    Item& at(int i) { return items_[head_ + static_cast<std::size_t>(i)]; }
+    const Item& at(int i) const { return items_[head_ + static_cast<std::size_t>(i)]; }
+    std::vector<Item>::iterator first() { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    // The entries are items_[head_..]: the first entry is removed (a list that scrolls by one
+    // row) and one put before it without moving the others; the vacated front is given back
+    // once it outgrows the entries.
     std::vector<Item> items_;
+    std::size_t head_ = 0;
     std::uint64_t revision_ = 0;
 };
 

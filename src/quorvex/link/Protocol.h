@@ -111,6 +111,11 @@ public:
     virtual void QVInit() = 0;
     // Shows the current record's value (only when bound).
     virtual void QVRefresh() = 0;
+    // QVRefresh, with the Table's word that the column's last QVBrowseString was made from the
+    // current record as the record set holds it now (the Table built the current row a moment
+    // ago, and neither it nor any handler of the form touched the record set since): a column
+    // may show the value it read then instead of reading the field again.
+    virtual void QVRefreshBrowsed() { QVRefresh(); }
     // Puts the shown value into the record buffer (only when bound).
     virtual void QVSave() = 0;
     // Shows nothing.

@@ -13,9 +13,34 @@
 #include "quorvex/host/Widget.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace qvkm {
+
+namespace {
+// Only printable ASCII: one byte, one code point, one cell each, nothing to make visible (the
+// usual text of a browse segment).
+bool printableAscii(std::string_view s)
+{
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// FormatBrowseColumn of a printable ASCII text, made in one piece.
+std::string asciiSegment(std::string_view s, std::size_t width)
+{
+    const auto first = s.find_first_not_of(' ');
+    s = first == std::string_view::npos ? std::string_view() : s.substr(first, s.find_last_not_of(' ') - first + 1);
+    std::string out(s.substr(0, width));
+    out.append(width - out.size(), ' ');
+    return out;
+}
+} // namespace
 
 Column::Column(std::string kind) : Control(std::move(kind)) {}
 
@@ -242,7 +267,14 @@ void Column::reportBindingError(const Error& e)
 
 // ---- the Table's passes ----------------------------------------------------------------
 
-void Column::refreshValue() { setShownText(NullToEmpty(fieldValue())); }
+void Column::refreshValue()
+{
+    // The kinds that show the field's text as it is share the read of their browse segment.
+    if (refreshFromBrowsed_ && browsedValid_)
+        setShownText(browsedText_);
+    else
+        setShownText(NullToEmpty(fieldValue()));
+}
 
 void Column::saveValue()
 {
@@ -251,10 +283,17 @@ void Column::saveValue()
     field().setValue(text.empty() ? Variant::null() : Variant(text));
 }
 
-std::string Column::browseText() { return NullToEmpty(fieldValue()); }
+std::string Column::browseText()
+{
+    std::string text = NullToEmpty(fieldValue());
+    browsedText_.assign(text);
+    browsedValid_ = true;
+    return text;
+}
 
 void Column::QVRefresh()
 {
+    browsedValid_ = false;
     if (!bound_)
         return;
     try {
@@ -264,8 +303,25 @@ void Column::QVRefresh()
     }
 }
 
+void Column::QVRefreshBrowsed()
+{
+    if (!bound_) {
+        browsedValid_ = false;
+        return;
+    }
+    refreshFromBrowsed_ = true;
+    try {
+        refreshValue();
+    } catch (const Error& e) {
+        showError(e);
+    }
+    refreshFromBrowsed_ = false;
+    browsedValid_ = false;
+}
+
 void Column::QVSave()
 {
+    browsedValid_ = false;
     if (!bound_)
         return;
     try {
@@ -275,12 +331,17 @@ void Column::QVSave()
     }
 }
 
-void Column::QVClear() { setShownText(""); }
+void Column::QVClear()
+{
+    browsedValid_ = false;
+    setShownText("");
+}
 
 void Column::QVEnable(std::int16_t) {}
 
 std::string Column::QVBrowseString()
 {
+    browsedValid_ = false;
     if (!bound_ || !browsed_)
         return {};
     try {
@@ -291,6 +352,10 @@ std::string Column::QVBrowseString()
             std::vector<Variant> args{Variant(std::move(value))};
             RaiseEvent("BrowseStr", args);
             value = args[0].toString();
+        }
+        if (browseColWidth_ >= 0 && printableAscii(value)) {
+            const auto width = static_cast<std::size_t>(browseColWidth_);
+            return value.size() == width ? value : asciiSegment(value, width);
         }
         const std::string text = text::visible(value);
         if (browseColWidth_ >= 0 && text::cells(text) == static_cast<std::size_t>(browseColWidth_))

@@ -62,6 +62,7 @@ public:
     // caller.
     void QVInit() override;
     void QVRefresh() override;
+    void QVRefreshBrowsed() override;
     void QVSave() override;
     void QVClear() override;
     void QVEnable(std::int16_t mode) override;
@@ -149,6 +150,11 @@ private:
     bool linked_ = false;
     bool bound_ = false;
     int lastError_ = 0;
+    // The text the last QVBrowseString read from the field (before BrowseStr), for a
+    // QVRefreshBrowsed that follows it; valid only from that read to the next pass.
+    std::string browsedText_;
+    bool browsedValid_ = false;
+    bool refreshFromBrowsed_ = false; // set for the length of a QVRefreshBrowsed
     // The field of DataField in the record set it was looked up in (see field()).
     mutable std::shared_ptr<Field> boundField_;
     mutable std::weak_ptr<Recordset> boundSet_;

@@ -189,6 +189,7 @@ void ControlBar::InitBounds()
     if (barInitialised_)
         return;
     tables_.clear();
+    tableLinks_.clear();
     barInitialised_ = true;
 }
 
@@ -198,6 +199,7 @@ void ControlBar::QVRegTable(Extender& table)
         if (!barInitialised_)
             InitBounds();
         tables_.push_back(&table);
+        tableLinks_.push_back(dynamic_cast<TableLink*>(&table.object()));
     } catch (const Error& e) {
         ShowHandlerError(e, extender(), "19 ");
     }
@@ -215,7 +217,8 @@ TableLink& ControlBar::tableAt(int i) const
 {
     if (i < 0 || i >= static_cast<int>(tables_.size()))
         raise(err::SubscriptOutOfRange);
-    return as<TableLink>(*tables_[static_cast<std::size_t>(i)]);
+    const auto k = static_cast<std::size_t>(i);
+    return tableLinks_[k] ? *tableLinks_[k] : as<TableLink>(*tables_[k]);
 }
 
 void ControlBar::activationStep(int step, Extender& table, std::int16_t actions)

@@ -122,6 +122,9 @@ private:
     bool verticalOrientation_ = true;
 
     std::vector<Extender*> tables_;
+    // The controls behind tables_, as Tables, resolved once when they registered (null for a
+    // control that does not offer the protocol: tableAt raises 438 for it as before).
+    std::vector<TableLink*> tableLinks_;
     int activeTable_ = -1;
     std::int16_t backgroundCount_ = 0;
     bool barInitialised_ = false;

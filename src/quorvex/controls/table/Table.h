@@ -11,7 +11,9 @@
 #include "quorvex/host/ScrollBar.h"
 #include "quorvex/host/Timer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,13 +111,49 @@ inline constexpr TableTransition kTableTransitions[] = {
     {TableMode::EditChanged,      TableEvent::Done,       TableGuard::None,      TableMode::Browse,           BarShows::StateFlags, 3},
 };
 
+namespace detail {
+// Where each (mode, event) pair is listed in kTableTransitions (its first listing), -1 where it
+// is not: made once at compile time, so that every command finds its move by one look-up.
+struct TransitionIndex {
+    std::int8_t at[kTableModeCount][kTableEventCount];
+};
+constexpr TransitionIndex makeTransitionIndex()
+{
+    TransitionIndex index{};
+    for (auto& row : index.at)
+        for (auto& cell : row)
+            cell = -1;
+    for (std::size_t i = 0; i < std::size(kTableTransitions); ++i) {
+        auto& cell = index.at[static_cast<int>(kTableTransitions[i].from)][static_cast<int>(kTableTransitions[i].event)];
+        if (cell < 0)
+            cell = static_cast<std::int8_t>(i);
+    }
+    return index;
+}
+inline constexpr TransitionIndex kTransitionIndex = makeTransitionIndex();
+static_assert(std::size(kTableTransitions) < 128);
+// Every pair finds what a search of the list in its order finds.
+constexpr bool indexAgreesWithTheList()
+{
+    for (int m = 0; m < kTableModeCount; ++m)
+        for (int e = 0; e < kTableEventCount; ++e) {
+            int first = -1;
+            for (std::size_t i = 0; i < std::size(kTableTransitions) && first < 0; ++i)
+                if (static_cast<int>(kTableTransitions[i].from) == m && static_cast<int>(kTableTransitions[i].event) == e)
+                    first = static_cast<int>(i);
+            if (kTransitionIndex.at[m][e] != first)
+                return false;
+        }
+    return true;
+}
+static_assert(indexAgreesWithTheList());
+} // namespace detail
+
 // The listed move for (mode, event), or nullptr.
 constexpr const TableTransition* findTransition(TableMode from, TableEvent event)
 {
-    for (const auto& t : kTableTransitions)
-        if (t.from == from && t.event == event)
-            return &t;
-    return nullptr;
+    const int i = detail::kTransitionIndex.at[static_cast<int>(from)][static_cast<int>(event)];
+    return i < 0 ? nullptr : &kTableTransitions[i];
 }
 
 // The design error an unlisted (mode, event) pair shows; 0 when it is silently ignored (a
@@ -299,6 +337,9 @@ private:
     void SetScrollPosition(std::int32_t p);
     void MoveAndScroll(std::int32_t p);
     std::string BuildRow();
+    // The row just built (BuildRow) is the current record's, from the record set as it holds
+    // that record now: see browsedCurrent_.
+    void noteBrowsedCurrent(qvkm::Recordset& rs);
     bool FillWindow(std::int32_t first, std::int32_t last);
     // currentReadNow: the current record was read afresh a moment ago in this same step.
     void ShowPosition(std::int32_t& p, bool currentReadNow = false);
@@ -409,6 +450,19 @@ private:
     bool trackReposition_ = false;
     bool inLayout_ = false;
     std::size_t rowReserve_ = 0;    // the longest list row built yet (BuildRow reserves it)
+    bool rowFromColumns_ = false;   // the last BuildRow asked every column for its segment
+    std::uint64_t rowEvents_ = 0;   // the form's event serial when the last BuildRow began
+    // The current record's row was built a moment ago from the record set as it holds the
+    // record now. The next RefreshColumns lets the columns show what they read for that row
+    // (QVRefreshBrowsed) instead of reading every field again, provided the record set is
+    // still at that record with no edit open and no event ran since the row was begun (so no
+    // handler of the form can have changed anything). Any other build, move or read drops it.
+    struct BrowsedCurrent {
+        const qvkm::Recordset* set;
+        long position;
+        std::uint64_t events;
+    };
+    std::optional<BrowsedCurrent> browsedCurrent_;
     RecordVersion shown_;           // the current record as the person was shown it
     // The position whose list row was last built from shown_ (and that row's text), or -1: a
     // Done right after a Save shows them again without a read while nothing was written since.

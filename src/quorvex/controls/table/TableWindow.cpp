@@ -143,6 +143,7 @@ void Table::Requery()
 
 void Table::MoveTo(std::int32_t p)
 {
+    browsedCurrent_.reset();
     FlagScope quiet(trackReposition_, false);
     data_.requireRecordset().Move(p - currentPosition_);
     currentPosition_ = p;
@@ -167,6 +168,9 @@ void Table::MoveAndScroll(std::int32_t p)
 
 std::string Table::BuildRow()
 {
+    browsedCurrent_.reset();
+    rowFromColumns_ = false;
+    rowEvents_ = attached() ? form().eventSerial() : 0;
     std::string row;
     // A row deleted by another user keeps its place until the next Refresh, so positions,
     // the window and the selection stay as they are.
@@ -193,8 +197,15 @@ std::string Table::BuildRow()
             row += ' ';
         }
     }
+    rowFromColumns_ = true;
     rowReserve_ = std::max(rowReserve_, row.size());
     return row;
+}
+
+void Table::noteBrowsedCurrent(qvkm::Recordset& rs)
+{
+    if (rowFromColumns_ && attached())
+        browsedCurrent_ = BrowsedCurrent{&rs, rs.AbsolutePosition(), rowEvents_};
 }
 
 bool Table::currentGone()
@@ -231,14 +242,17 @@ void Table::showCurrentAsStored(bool justRead, bool justWritten)
     }
     // Right after the Table's own write, the record set may know the row it stored (nothing the
     // database changes on storing it): that is the record as stored, without reading it back.
-    if (!justRead && !(justWritten && rs->HoldsOwnWrite()))
+    if (!justRead && !(justWritten && rs->HoldsOwnWrite())) {
+        browsedCurrent_.reset();
         rs->Resync();
+    }
     if (!rs->RecordGone())
         shown_ = rs->Version();
     if (justRead)
         return;
     if (rowIsCurrent) {
         std::string text = BuildRow();
+        noteBrowsedCurrent(*rs);
         if (text != list_.List(row))
             list_.setList(row, text);
         if (!shown_.empty()) {
@@ -364,6 +378,7 @@ bool Table::moveWindow(std::int32_t start)
     if (currentSlot >= 0) {
         currentJustRead = readCurrentAfresh(rs);
         entering[static_cast<std::size_t>(currentSlot)] = BuildRow();
+        noteBrowsedCurrent(rs);
     }
     if (shift > 0) {
         for (std::int32_t i = 0; i < n; ++i)
@@ -387,6 +402,7 @@ bool Table::readCurrentAfresh(qvkm::Recordset& rs)
 {
     if (!readsAfresh(rs))
         return false;
+    browsedCurrent_.reset();
     rs.Resync();
     return true;
 }
@@ -484,6 +500,7 @@ void Table::InitColumns()
 
 void Table::ClearColumns()
 {
+    browsedCurrent_.reset();
     columnPass([](ColumnLink& c) { c.QVClear(); });
 }
 
@@ -500,11 +517,28 @@ void Table::EnableColumns(std::int16_t mode)
 void Table::RefreshColumns()
 {
     auto rs = data_.Recordset();
-    if (!rs || rs->Bof() || rs->Eof() || (QVCurrentState() != StateAdd && rs->RecordGone())) {
+    const std::optional<BrowsedCurrent> browsed = std::exchange(browsedCurrent_, std::nullopt);
+    // The current row was built from the record a moment ago (so it is there: a gone record's
+    // row asks no column) and nothing ran since: the columns show what they read for it.
+    const bool fromRow = browsed && rs && browsed->set == rs.get() && attached() &&
+                         form().eventSerial() == browsed->events && rs->EditMode() == dbEditNone &&
+                         rs->AbsolutePosition() == browsed->position;
+    if (!fromRow && (!rs || rs->Bof() || rs->Eof() || (QVCurrentState() != StateAdd && rs->RecordGone()))) {
         ClearColumns();
         return;
     }
-    columnPass([](ColumnLink& c) { c.QVRefresh(); });
+    if (fromRow) {
+        // A column's own refresh raises no event, but should one ever run, the columns after
+        // it read their fields again.
+        columnPass([&](ColumnLink& c) {
+            if (form().eventSerial() == browsed->events)
+                c.QVRefreshBrowsed();
+            else
+                c.QVRefresh();
+        });
+    } else {
+        columnPass([](ColumnLink& c) { c.QVRefresh(); });
+    }
     if (QVCurrentState() == StateAdd)
         RaiseEvent("ControlBarAdd");
 }
