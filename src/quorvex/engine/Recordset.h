@@ -127,6 +127,8 @@ public:
     // The current record as this set read it when it became current or at the last Resync
     // (during Edit: the base of the edit). 3021 none, 3167 gone.
     virtual RecordVersion Version() = 0;
+    // The key of Version(), without copying the record's values; raises as Version() does.
+    virtual std::int64_t VersionKey() { return Version().key; }
     // Reads the current record again from the database, so that what is shown next is the
     // record as stored now (a point read). A record gone meanwhile reads as deleted.
     virtual void Resync() = 0;

@@ -386,6 +386,16 @@ RecordVersion SqliteRecordset::Version()
     return RecordVersion{source_.keys->key(static_cast<std::size_t>(pos_)), *row, {}};
 }
 
+std::int64_t SqliteRecordset::VersionKey()
+{
+    checkOpen();
+    if (editMode_ == dbEditInProgress)
+        return source_.keys->key(static_cast<std::size_t>(editPos_));
+    if (!currentRow())
+        recordDeleted();
+    return seenPos_ == pos_ ? seen_.key : source_.keys->key(static_cast<std::size_t>(pos_));
+}
+
 std::vector<std::string> SqliteRecordset::ChangedFields(const RecordVersion& base)
 {
     checkOpen();

@@ -49,6 +49,7 @@ public:
     void Delete() override;
 
     RecordVersion Version() override;
+    std::int64_t VersionKey() override;
     bool StoredAsRead() override;
     bool HoldsOwnWrite() override;
     std::vector<std::string> ChangedFields(const RecordVersion& base) override;

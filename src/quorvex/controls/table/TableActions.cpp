@@ -346,7 +346,7 @@ void Table::actionSave()
 void Table::saveEdit(qvkm::Recordset& rs)
 {
     whileBusyRetry([&] {
-        if (shown_.empty() || rs.RecordGone() || shown_.key != rs.Version().key)
+        if (shown_.empty() || rs.RecordGone() || shown_.key != rs.VersionKey())
             shown_ = rs.Version();
         rs.Edit(shown_);
         SaveColumns();

@@ -205,7 +205,7 @@ bool Table::MarkRecord(int p)
         try {
             wasMarked = currentMarked();
             whileBusyRetry([&] {
-                if (shown_.empty() || shown_.key != rs.Version().key)
+                if (shown_.empty() || shown_.key != rs.VersionKey())
                     shown_ = rs.Version();
                 rs.Edit(shown_);
                 (void)currentMarked(); // binds delField_ to this record set
