@@ -238,9 +238,6 @@ std::size_t cellWidth(char32_t c)
     return 1;
 }
 
-namespace {
-// Only printable ASCII: one byte, one code point, one cell each, nothing to mark (the usual
-// text of a list row, which is then taken as it is).
 bool printableAscii(std::string_view s)
 {
     for (const char ch : s) {
@@ -250,7 +247,6 @@ bool printableAscii(std::string_view s)
     }
     return true;
 }
-} // namespace
 
 std::size_t cells(std::string_view s)
 {

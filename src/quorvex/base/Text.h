@@ -36,6 +36,9 @@ std::string fit(std::string_view s, std::size_t n);
 // characters count as the one mark `visible` shows for them). Unicode 14 tables.
 std::size_t cellWidth(char32_t c);
 std::size_t cells(std::string_view s);
+// Only printable ASCII: one byte, one code point and one cell each, nothing for visible() to
+// mark (the usual text of a list row, which can then be taken as it is).
+bool printableAscii(std::string_view s);
 // s with every control character (C0, DEL, C1: tabs and line breaks included) replaced by
 // a middle dot, so that a value can never break or shift a line of fixed-width columns.
 std::string visible(std::string_view s);

@@ -19,18 +19,6 @@
 namespace qvkm {
 
 namespace {
-// Only printable ASCII: one byte, one code point, one cell each, nothing to make visible (the
-// usual text of a browse segment).
-bool printableAscii(std::string_view s)
-{
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7F)
-            return false;
-    }
-    return true;
-}
-
 // FormatBrowseColumn of a printable ASCII text, made in one piece.
 std::string asciiSegment(std::string_view s, std::size_t width)
 {
@@ -353,7 +341,7 @@ std::string Column::QVBrowseString()
             RaiseEvent("BrowseStr", args);
             value = args[0].toString();
         }
-        if (browseColWidth_ >= 0 && printableAscii(value)) {
+        if (browseColWidth_ >= 0 && text::printableAscii(value)) {
             const auto width = static_cast<std::size_t>(browseColWidth_);
             return value.size() == width ? value : asciiSegment(value, width);
         }
