@@ -182,10 +182,9 @@ SqliteRecordset::WriteStatement& SqliteRecordset::writeStatement(WriteKind kind)
 namespace {
 
 // SQLite's affinity of a declared column type ('B': none, values kept as bound).
-char affinityOf(std::string declared)
+char affinityOf(std::string_view declaredType)
 {
-    for (char& c : declared)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string declared = text::upper(declaredType);
     const auto has = [&](const char* part) { return declared.find(part) != std::string::npos; };
     if (has("INT"))
         return 'I';
@@ -216,9 +215,7 @@ bool storedAsIs(const SqlValue& v, char affinity)
 // cascade can rewrite the row. Errs on the side of yes.
 bool mayChangeWrittenRow(const std::string& create, const std::string& table)
 {
-    std::string upper = create;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = text::upper(create);
     const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
     const auto skipSpace = [&](std::size_t p) {
         while (p < upper.size() && std::isspace(static_cast<unsigned char>(upper[p])))
@@ -230,9 +227,7 @@ bool mayChangeWrittenRow(const std::string& create, const std::string& table)
         return upper.compare(p, n, w) == 0 && (p == 0 || !isWord(upper[p - 1])) &&
                (p + n >= upper.size() || !isWord(upper[p + n]));
     };
-    std::string name = table;
-    for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = text::upper(table);
     for (std::size_t p = 0; p < upper.size(); ++p) {
         if (word(p, "AS") && skipSpace(p + 2) < upper.size() && upper[skipSpace(p + 2)] == '(')
             return true;
