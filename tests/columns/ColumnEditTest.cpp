@@ -163,21 +163,25 @@ TEST_F(Edit, DataValueIsWrittenOnlyInAddOrEdit)
     EXPECT_EQ(scalar("SELECT ifnull(Name, 'null') || '/' || Age FROM People WHERE ID = 1"), "null/52");
 }
 
-TEST_F(Edit, AFailedAssignmentIsShownOnceInARowAndTheSaveGoesOn)
+// A value the field refuses keeps the whole record from being written: one box, the typing
+// kept, the change pending.
+TEST_F(Edit, ARefusedValueWritesNothingOfTheRecord)
 {
     open();
     editRecord(1);
     age->FieldText().setText("abc"); // not a number: the engine refuses it
     name->FieldText().setText("Anna");
-    save();
+    EXPECT_THROW(save(), Error); // raised to the bar, after the box
     ASSERT_EQ(host.messageBoxes().size(), 1u) << boxes();
-    EXPECT_EQ(host.messageBoxes()[0].title, "ColAge");
     EXPECT_EQ(host.messageBoxes()[0].style, mb::OKOnly | mb::Critical);
-    EXPECT_EQ(scalar("SELECT Name || '/' || Age FROM People WHERE ID = 1"), "Anna/30")
-        << "the field kept what the buffer held; the other columns were saved";
-    age->FieldText().setText("xyz");
+    EXPECT_NE(host.messageBoxes()[0].text.find("'Age'"), std::string::npos) << boxes();
+    EXPECT_EQ(scalar("SELECT Name || '/' || Age FROM People WHERE ID = 1"), "Ann/30") << "nothing written";
+    EXPECT_EQ(age->FieldText().Text(), "abc");
+    EXPECT_EQ(name->FieldText().Text(), "Anna");
+    age->FieldText().setText("31");
     save();
-    EXPECT_EQ(host.messageBoxes().size(), 1u) << "the same error number is not shown again";
+    EXPECT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(scalar("SELECT Name || '/' || Age FROM People WHERE ID = 1"), "Anna/31");
 }
 
 } // namespace

@@ -178,8 +178,8 @@ SqlRow storedRow(const std::string& file, const std::string& source = "T")
 
 // After a write the record set shows the row as stored: the values it wrote when the database
 // stores them exactly as written, or the row read back when something may change it (a
-// trigger, a generated field, a conflict clause, a collation or a typeless field that lets the
-// check pass on another user's different value, a file that stores text as UTF-16).
+// trigger, a generated field, a conflict clause, a collation or a typeless field that may store
+// a value otherwise than bound, a file that stores text as UTF-16).
 TEST_F(OwnWrite, TheRowShownAfterAWriteIsTheRowStored)
 {
     const std::string table = "CREATE TABLE T (ID INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE, N INTEGER, ";
@@ -223,9 +223,9 @@ TEST_F(OwnWrite, TheRowShownAfterAWriteIsTheRowStored)
         {"a default for NULL", table + "Notes TEXT NOT NULL ON CONFLICT REPLACE DEFAULT 'none', DEL VARCHAR(1));" + row,
          "Notes", Variant::null(), false},
         {"a field compared without case", table + "Notes TEXT COLLATE NOCASE, DEL VARCHAR(1));" + row, "Name",
-         Variant("Brown"), false, "UPDATE T SET Notes = upper(Notes)"},
+         Variant("Brown"), false},
         {"a typeless field", table + "Notes TEXT, DEL VARCHAR(1), X);" + row + "UPDATE T SET X = 5;", "Name",
-         Variant("Brown"), false, "UPDATE T SET X = 5.0"},
+         Variant("Brown"), false},
         {"renamed fields", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Who", Variant("Brown"), true, nullptr,
          UpdateCheck::Values, "SELECT ID, Name AS Who, Notes AS Memo FROM T"},
         {"a computed field", table + "Notes TEXT, DEL VARCHAR(1));" + row, "Name", Variant("brown"), false, nullptr,

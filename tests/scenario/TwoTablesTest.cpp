@@ -171,3 +171,34 @@ TEST_F(ScenarioForm, AFormDocumentRunsEndToEnd)
 }
 
 } // namespace
+
+namespace {
+
+// The scroll bar of the inactive Table (the wheel over its list turns it) makes that Table the
+// active one before its record moves, so the bar's Delete marks the record the person is looking
+// at; the other list's selection is drawn muted.
+TEST_F(TwoTablesForm, ScrollingTheInactiveListActivatesItsTableBeforeTheRecordMoves)
+{
+    std::vector<std::string> clients;
+    for (int i = 0; i < 30; ++i)
+        clients.push_back("'Client" + std::to_string(i + 1) + "','C',NULL");
+    open(clients, {"'Bern',NULL", "'Oslo',NULL"});
+    ASSERT_EQ(bar().ActiveTable(), 1);
+    EXPECT_TRUE(table("Table1").V_List().SelectionMuted());
+    EXPECT_FALSE(table("Table2").V_List().SelectionMuted());
+
+    const std::int32_t before = table("Table1").CurrentPosition();
+    const std::string wasShown = edit("ColName").FieldText().Text();
+    table("Table1").S_Position().userLineUp();
+    EXPECT_EQ(bar().ActiveTable(), 0);
+    EXPECT_FALSE(table("Table1").V_List().SelectionMuted());
+    EXPECT_TRUE(table("Table2").V_List().SelectionMuted());
+    EXPECT_EQ(table("Table1").CurrentPosition(), before - 1);
+    const std::string shown = edit("ColName").FieldText().Text();
+    EXPECT_NE(shown, wasShown);
+    bar().DeleteBtn(ControlBar::BtnDelete).userClick();
+    EXPECT_EQ(db.rows("SELECT Name FROM Clients WHERE DEL IS NOT NULL"), std::vector<std::string>{shown});
+    EXPECT_EQ(db.rows("SELECT count(*) FROM Cities WHERE DEL IS NOT NULL"), std::vector<std::string>{"0"});
+}
+
+} // namespace

@@ -136,9 +136,15 @@ std::string SqliteRecordset::checkWhere(UpdateCheck check, std::vector<std::size
     else
         for (std::size_t i = 0; i < source_.columns.size(); ++i)
             columns.push_back(i);
+    // Exact: the stored value must be the value read, by storage class and bytes. A field's
+    // own collation (NOCASE, RTRIM) or SQLite's numeric comparison (1 IS 1.0) would take
+    // another user's change of case, of trailing blanks or of a number's class for no change.
+    // Each checked value is bound twice (bindChecked).
     std::string where;
-    for (std::size_t i : columns)
-        where += " AND " + source_.baseSql(i) + " IS ?";
+    for (std::size_t i : columns) {
+        const std::string base = source_.baseSql(i);
+        where += " AND " + base + " IS ? COLLATE BINARY AND typeof(" + base + ") = typeof(?)";
+    }
     return where;
 }
 
@@ -328,8 +334,10 @@ bool SqliteRecordset::runUpdate(WriteKind kind, std::int64_t key)
         if (assigned_[i])
             s.bindStatic(++n, buffer_[i]);
     s.bind(++n, key);
-    for (std::size_t i : w.checked)
+    for (std::size_t i : w.checked) {
         s.bindStatic(++n, original_[i]);
+        s.bindStatic(++n, original_[i]);
+    }
     const int reprepared = sqlite3_stmt_status(s.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
     s.step();
     s.reset();
@@ -708,8 +716,10 @@ void SqliteRecordset::Delete()
     s.reset();
     int n = 0;
     s.bind(++n, seen.key);
-    for (std::size_t i : w.checked)
+    for (std::size_t i : w.checked) {
         s.bind(++n, seen.values[i]);
+        s.bind(++n, seen.values[i]);
+    }
     s.step();
     s.reset();
     if (conn_->changes() == 0)

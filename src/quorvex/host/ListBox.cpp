@@ -118,6 +118,14 @@ void ListBox::setIntegralHeight(bool v)
     Move(Left(), Top(), Width(), Height());
 }
 
+void ListBox::setSelectionMuted(bool v)
+{
+    if (v == selectionMuted_)
+        return;
+    selectionMuted_ = v;
+    changed();
+}
+
 void ListBox::setBorderStyle(int v)
 {
     if (v != 0 && v != 1)

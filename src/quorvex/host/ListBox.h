@@ -48,6 +48,11 @@ public:
     void setSorted(bool v);
     bool IntegralHeight() const { return integralHeight_; }
     void setIntegralHeight(bool v);
+    // Whether the selected row is drawn muted: the list belongs to a control the commands do
+    // not act on now (another Table of the form is the active one), so that a person sees which
+    // list's record a command takes.
+    bool SelectionMuted() const { return selectionMuted_; }
+    void setSelectionMuted(bool v);
     // 0 none, 1 fixed single (the default).
     int BorderStyle() const { return borderStyle_; }
     void setBorderStyle(int v); // error 380 for other values
@@ -90,6 +95,7 @@ private:
     int newIndex_ = -1;
     bool sorted_ = false;
     bool integralHeight_ = true;
+    bool selectionMuted_ = false;
     int borderStyle_ = 1;
 };
 

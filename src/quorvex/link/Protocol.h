@@ -116,7 +116,15 @@ public:
     // ago, and neither it nor any handler of the form touched the record set since): a column
     // may show the value it read then instead of reading the field again.
     virtual void QVRefreshBrowsed() { QVRefresh(); }
-    // Puts the shown value into the record buffer (only when bound).
+    // Shows the record buffer's value as a change of the person's: what the column showed for
+    // the record (its last QVRefresh or QVClear) stays the base its change is told against, so
+    // a later QVSave writes it. The Table uses it to put the person's typing back over a record
+    // read again after a conflict.
+    virtual void QVRefreshPending() { QVRefresh(); }
+    // Puts the shown value into the record buffer when the person (or the form's code through
+    // DataValue) changed it since the record was shown; a value nobody changed is left as the
+    // record holds it, exactly as stored. A value the field refuses raises its error, naming
+    // the field, and the caller writes nothing (only when bound).
     virtual void QVSave() = 0;
     // Shows nothing.
     virtual void QVClear() = 0;

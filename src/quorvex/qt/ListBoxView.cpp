@@ -29,6 +29,9 @@ namespace {
 // Draws a row as Qt's own delegate does (the style's panel and marking; the focus frame is a
 // plain rectangle of its own), with its text laid out once: a row painted again (its marking changed, or the window scrolled) reuses
 // the shaped text instead of shaping it anew, which is most of what a row costs to paint.
+// The list widget's property that tells the rows' delegate to draw the selection muted.
+constexpr const char* kMutedProperty = "qvkmSelectionMuted";
+
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -50,10 +53,23 @@ public:
         // current row is painted on every record move.
         const bool focusFrame = (opt.state & QStyle::State_HasFocus) && (opt.state & QStyle::State_KeyboardFocusChange);
         opt.state &= ~QStyle::State_HasFocus;
+        // A muted selection (the list's Table is not the one the commands act on) is a frame in
+        // the highlight's colour over the row's own background, with the row's own text colour.
+        const bool muted = (opt.state & QStyle::State_Selected) && w && w->property(kMutedProperty).toBool();
+        if (muted)
+            opt.state &= ~QStyle::State_Selected;
         style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w); // panel and marking
         QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
+        if (muted) {
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing, false);
+            p->setPen(QPen(opt.palette.color(group, QPalette::Highlight), 1, Qt::DashLine));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+            p->restore();
+        }
         if (focusFrame) {
             p->save();
             p->setRenderHint(QPainter::Antialiasing, false);
@@ -144,6 +160,11 @@ void ListBoxView::pushKind()
         list_->setFrameShape(shape);
     setColour(list_, QPalette::Base, box_.BackColor(), true);
     setColour(list_, QPalette::Text, box_.ForeColor(), true);
+    if (list_->property(kMutedProperty).toBool() != box_.SelectionMuted()) {
+        list_->setProperty(kMutedProperty, box_.SelectionMuted());
+        if (const int row = list_->currentRow(); row >= 0 && row < list_->count())
+            list_->viewport()->update(list_->visualItemRect(list_->item(row)));
+    }
 
     const int oldSelected = list_->currentRow();
     const int shift = pushRows();

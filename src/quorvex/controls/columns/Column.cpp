@@ -289,6 +289,7 @@ void Column::QVRefresh()
     } catch (const Error& e) {
         showError(e);
     }
+    takeAsShown();
 }
 
 void Column::QVRefreshBrowsed()
@@ -305,24 +306,43 @@ void Column::QVRefreshBrowsed()
     }
     refreshFromBrowsed_ = false;
     browsedValid_ = false;
+    takeAsShown();
 }
 
-void Column::QVSave()
+void Column::QVRefreshPending()
 {
     browsedValid_ = false;
     if (!bound_)
         return;
     try {
-        saveValue();
+        refreshValue();
     } catch (const Error& e) {
         showError(e);
     }
+}
+
+void Column::QVSave()
+{
+    browsedValid_ = false;
+    if (!bound_ || !changedSinceShown())
+        return;
+    // A refusal reaches the Table, which gathers every column's into one box and writes
+    // nothing.
+    saveValue();
+}
+
+bool Column::changedSinceShown() const
+{
+    if (userMode() && linkedTable_ && table().QVCurrentState() == StateAdd)
+        return !changeToken().empty();
+    return changeToken() != shownToken_;
 }
 
 void Column::QVClear()
 {
     browsedValid_ = false;
     setShownText("");
+    takeAsShown();
 }
 
 void Column::QVEnable(std::int16_t) {}

@@ -63,6 +63,7 @@ public:
     void QVInit() override;
     void QVRefresh() override;
     void QVRefreshBrowsed() override;
+    void QVRefreshPending() override;
     void QVSave() override;
     void QVClear() override;
     void QVEnable(std::int16_t mode) override;
@@ -108,6 +109,17 @@ protected:
     virtual void saveValue();
     // The text of the current record's browse segment, before BrowseStr and the fitting.
     virtual std::string browseText();
+    // What tells a change of the value from the value shown for the record: the shown text,
+    // unless a kind stores something else than it shows (a code behind its description).
+    virtual std::string changeToken() const { return shownText(); }
+    // Whether QVSave writes the value: the person or the form's code changed it since the
+    // record was shown (QVRefresh, QVClear). A record being added holds nothing yet: whatever
+    // the column shows for it is written (the values of the record added before, kept for the
+    // next one, too); an empty column leaves the field to the table's default.
+    virtual bool changedSinceShown() const;
+    // Takes what the column shows now as the value shown for the record. Kinds that override
+    // QVClear without calling Column's call it.
+    void takeAsShown() { shownToken_ = changeToken(); }
 
     // Run at the end of a restore that did not stop on an error, after the column was
     // disabled.
@@ -155,6 +167,8 @@ private:
     std::string browsedText_;
     bool browsedValid_ = false;
     bool refreshFromBrowsed_ = false; // set for the length of a QVRefreshBrowsed
+    // changeToken() as the record was shown: the base a change is told against.
+    std::string shownToken_;
     // The field of DataField in the record set it was looked up in (see field()).
     mutable std::shared_ptr<Field> boundField_;
     mutable std::weak_ptr<Recordset> boundSet_;

@@ -99,6 +99,11 @@ void ColumnAutoID::saveValue()
     field().setValue(DataValue());
 }
 
+bool ColumnAutoID::changedSinceShown() const
+{
+    return (userMode() && LinkedTable() && table().QVCurrentState() == StateAdd) || Column::changedSinceShown();
+}
+
 std::string ColumnAutoID::GetFromSource(const std::string& recordSource)
 {
     std::string s = text::trim(text::upper(recordSource));

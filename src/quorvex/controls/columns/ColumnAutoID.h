@@ -63,6 +63,8 @@ protected:
     void setShownText(const std::string& text) override;
     void refreshValue() override;
     void saveValue() override;
+    // A record being added always receives its number; an existing one keeps its key.
+    bool changedSinceShown() const override;
 
 private:
     void dropConnection();

@@ -226,6 +226,14 @@ void ColumnCode::QVClear()
         throw;
     }
     clearing_ = false;
+    takeAsShown();
+}
+
+std::string ColumnCode::changeToken() const
+{
+    // The code of the selected entry is what QVSave stores; none selected stores nothing.
+    const int i = combo().ListIndex();
+    return i >= 0 ? std::to_string(combo().ItemData(i)) : std::string();
 }
 
 Variant ColumnCode::DataValue()

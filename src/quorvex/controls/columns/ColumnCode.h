@@ -50,6 +50,7 @@ protected:
     void refreshValue() override;
     void saveValue() override;
     std::string browseText() override;
+    std::string changeToken() const override;
     std::string directoryFields() const override;
     void fillList(RowReader& rows) override;
 

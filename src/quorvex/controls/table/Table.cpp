@@ -311,6 +311,7 @@ void Table::QVActivate()
     if (linkedControlBar_)
         barLink().QVTableActivated(extender(), StateFlags());
     list_.setForeColor(colorActive_);
+    list_.setSelectionMuted(false);
     RaiseEvent("TableActivated");
 }
 

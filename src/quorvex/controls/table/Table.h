@@ -341,6 +341,9 @@ private:
     // that record now: see browsedCurrent_.
     void noteBrowsedCurrent(qvkm::Recordset& rs);
     bool FillWindow(std::int32_t first, std::int32_t last);
+    // Counts the times the list's rows were replaced (FillWindow, moveWindow), so that a move
+    // that failed knows whether the rows it leaves still belong to the window it puts back.
+    std::uint32_t windowFills_ = 0;
     // currentReadNow: the current record was read afresh a moment ago in this same step.
     void ShowPosition(std::int32_t& p, bool currentReadNow = false);
     bool moveWindow(std::int32_t start);
@@ -405,6 +408,22 @@ private:
     std::string recordName();
     template <class F>
     void whileBusyRetry(F&& write);
+    // Runs a move the person asked for (a key, a click, the scroll bar). When it fails, the
+    // record set, the list's selection, the scroll bar and the columns are all put back on the
+    // record shown before, so the form never shows one record and works on another; a lock
+    // held by another user offers Retry and Cancel, any other failure is shown. True when the
+    // move was made.
+    template <class F>
+    bool guardedMove(F&& move);
+    // Asks whether to try again a step that met another user's lock: true for Retry. A change
+    // (a save, a mark) stays pending on Cancel; a move stays on the record shown.
+    bool askRetryBusy(bool change = true);
+    // Puts the record set, the window, the selection and the scroll bar back on `position`
+    // with the window at `start`, after a move that failed part way.
+    void putBackPosition(std::int32_t position, std::int32_t start, std::uint32_t fills);
+    // The move of a key in the list (onListKeyDown), selection and columns included; false for
+    // a key that moves nothing.
+    bool moveByKey(int keyCode, std::int32_t current, std::int32_t count);
 
     // The list's events.
     void onListKeyDown(int& keyCode, int shift);

@@ -198,6 +198,7 @@ void Table::QVAction(std::int16_t action)
             SetTableEnabled(true);
             mode_ = to;
             list_.setForeColor(colorActive_);
+            list_.setSelectionMuted(false);
             Repositioned();
         }
         EnableColumns(StateBrowse);
@@ -248,6 +249,7 @@ void Table::QVAction(std::int16_t action)
             RaiseEvent("TableDeactivated");
             mode_ = to;
             list_.setForeColor(colorInactive_);
+            list_.setSelectionMuted(true);
         }
         break;
     case TableEvent::Delete:
@@ -355,37 +357,55 @@ void Table::saveEdit(qvkm::Recordset& rs)
 }
 
 // Another user saved the record since it was shown. One box names the record and the fields
-// they changed. OK shows the record as stored now with the person's typing put back into the
-// fields they changed; the next Save is checked against that. Cancel leaves the typing as it
-// is. Either way nothing is written now and the change stays pending.
+// they changed, with what they stored in the fields the person changed too. OK shows the record
+// as stored now with the person's typing put back into the fields they changed; the next Save
+// is checked against that. Cancel leaves the typing as it is. Either way nothing is written now
+// and the change stays pending.
 void Table::resolveConflict(qvkm::Recordset& rs, Error& e)
 {
     std::vector<std::pair<int, Variant>> typed;
     for (int i : rs.TouchedFields())
         typed.emplace_back(i, rs.Fields(i)->Value());
     rs.CancelUpdate();
-    std::vector<std::string> changed;
-    try {
-        changed = rs.ChangedFields(shown_);
-    } catch (Error& gone) {
+    const auto goneBox = [&] {
         MessageBoxRequest box;
         box.text = "The record " + recordName() + " was deleted by another user; your changes were not saved.";
         box.style = mb::OKOnly | mb::Exclamation;
         box.title = ControlTitle(extender());
         Host::current().messageBox(box);
         e.markReported();
+    };
+    std::vector<std::string> changed;
+    try {
+        changed = rs.ChangedFields(shown_);
+    } catch (Error&) {
+        goneBox();
+        return;
+    }
+    // The record as stored now: what the other user wrote is shown in the box, and after OK in
+    // the columns. The base of the next Save stays the record as shown until the person says OK.
+    rs.Resync();
+    if (rs.RecordGone()) {
+        goneBox();
         return;
     }
     std::string fields;
     for (const auto& f : changed)
         fields += (fields.empty() ? "" : ", ") + f;
-    std::string yours;
-    for (const auto& [i, v] : typed)
-        yours += (yours.empty() ? "" : ", ") + rs.Fields(i)->Name();
+    std::string yours, theirs;
+    for (const auto& [i, v] : typed) {
+        const auto& f = rs.Fields(i);
+        yours += (yours.empty() ? "" : ", ") + f->Name();
+        if (std::find(changed.begin(), changed.end(), f->Name()) != changed.end()) {
+            const Variant now = f->Value();
+            theirs += "\n" + f->Name() + ": " + (now.isNull() ? std::string("(empty)") : "\"" + now.toString() + "\"");
+        }
+    }
     MessageBoxRequest box;
     box.text = "Another user changed the record " + recordName() + " since you read it (" +
-               (fields.empty() ? std::string("its fields") : fields) +
-               "). Your changes were not saved.\n\nOK: show the record as it is now, with your changes" +
+               (fields.empty() ? std::string("its fields") : fields) + "). Your changes were not saved." +
+               (theirs.empty() ? std::string() : "\n\nThey stored, in fields you changed too:" + theirs) +
+               "\n\nOK: show the record as it is now, with your changes" +
                (yours.empty() ? std::string() : " to " + yours) +
                " put back, to check and save again.\nCancel: go back to your changes as they are.";
     box.style = mb::OKCancel | mb::Exclamation;
@@ -394,18 +414,18 @@ void Table::resolveConflict(qvkm::Recordset& rs, Error& e)
     e.markReported();
     if (answer != mb::OK)
         return;
-    rs.Resync();
-    if (rs.RecordGone())
-        return;
     shown_ = rs.Version();
     const int row = list_.ListIndex();
     if (row >= 0 && windowStart_ + row == currentPosition_)
         list_.setList(row, BuildRow());
+    // First the stored record, the base every column's change is told against; then the
+    // person's typing over it, as changes of theirs that the next Save writes.
+    columnPass([](ColumnLink& c) { c.QVRefresh(); });
     rs.Edit(shown_);
     try {
         for (const auto& [i, v] : typed)
             rs.Fields(i)->setValue(v);
-        columnPass([](ColumnLink& c) { c.QVRefresh(); });
+        columnPass([](ColumnLink& c) { c.QVRefreshPending(); });
     } catch (...) {
         rs.CancelUpdate();
         throw;

@@ -67,15 +67,31 @@ void Table::whileBusyRetry(F&& write)
             host.setMousePointer(pointer);
             if (e.number() != err::DataLocked)
                 throw;
-            MessageBoxRequest box;
-            box.text = "The database is busy: another user is writing to it. Retry, or Cancel to give up "
-                       "this change for now.";
-            box.style = mb::RetryCancel | mb::Exclamation;
-            box.title = ControlTitle(extender());
-            if (host.messageBox(box) != mb::Retry) {
+            if (!askRetryBusy(true)) {
                 e.markReported();
                 throw;
             }
+        }
+    }
+}
+
+template <class F>
+bool Table::guardedMove(F&& move)
+{
+    const std::int32_t position = currentPosition_;
+    const std::int32_t start = windowStart_;
+    const std::uint32_t fills = windowFills_;
+    for (;;) {
+        try {
+            move();
+            return true;
+        } catch (Error& e) {
+            putBackPosition(position, start, fills);
+            if (e.number() == err::DataLocked && askRetryBusy(false))
+                continue;
+            if (e.number() != err::DataLocked && !e.reported())
+                ShowHandlerError(e, extender(), "");
+            return false;
         }
     }
 }

@@ -41,6 +41,9 @@ void Table::Refresh()
     if (QVCurrentState() == StateAdd || QVCurrentState() == StateEdit)
         RaiseConfigurationError("Method 'Refresh' cannot be used in ADD or EDIT mode", "REFRESH_CANNOT_BE_USED");
     list_.setEnabled(true);
+    // Until the person or the bar activates it, the selection of a Table the bar does not act
+    // on is drawn muted.
+    list_.setSelectionMuted(QVCurrentState() == StateInactive);
     Host& host = Host::current();
     const int pointer = host.mousePointer();
     host.setMousePointer(pointer::Hourglass);
@@ -186,7 +189,6 @@ std::string Table::BuildRow()
         }
     } catch (Error& e) {
         if (e.number() != err::ItemNotFound) {
-            e.setDescription(e.description() + "44 ");
             throw;
         }
         // No DEL field (or another missing item): no marks from now on.
@@ -244,7 +246,14 @@ void Table::showCurrentAsStored(bool justRead, bool justWritten)
     // database changes on storing it): that is the record as stored, without reading it back.
     if (!justRead && !(justWritten && rs->HoldsOwnWrite())) {
         browsedCurrent_.reset();
-        rs->Resync();
+        try {
+            rs->Resync();
+        } catch (...) {
+            // Nothing new was read: the record shown stays the base of a later write.
+            shown_ = before;
+            rowAsStoredAt_ = storedAt;
+            throw;
+        }
     }
     if (!rs->RecordGone())
         shown_ = rs->Version();
@@ -280,27 +289,43 @@ void Table::noteRowAsStored(qvkm::Recordset& rs)
 // them (read now, in this same step: the caller need not read it again).
 bool Table::FillWindow(std::int32_t first, std::int32_t last)
 {
-    list_.Clear();
     auto& rs = data_.requireRecordset();
-    if (rs.RecordCount() == 0)
+    if (rs.RecordCount() == 0) {
+        list_.Clear();
+        ++windowFills_;
         return false;
+    }
     const Variant bookmark = rs.Bookmark();
     const std::int32_t position = currentPosition_;
     bool currentRead = false;
-    MoveTo(first);
-    rs.readAhead(last - first + 1); // the rows shown are read in one go, and no more
+    // Every row is read before the list changes: a read that fails (another user's lock)
+    // leaves the list showing what it showed.
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
     {
         FlagScope quiet(trackReposition_, false);
-        // No move past the last row: it would drop the page the rows were read in.
-        for (std::int32_t p = first; p <= last && !rs.Eof(); ++p) {
-            list_.AddItem(BuildRow());
-            currentRead = currentRead || p == position;
-            if (p < last)
-                rs.MoveNext();
+        try {
+            MoveTo(first);
+            rs.readAhead(last - first + 1); // the rows shown are read in one go, and no more
+            // No move past the last row: it would drop the page the rows were read in.
+            for (std::int32_t p = first; p <= last && !rs.Eof(); ++p) {
+                rows.push_back(BuildRow());
+                currentRead = currentRead || p == position;
+                if (p < last)
+                    rs.MoveNext();
+            }
+        } catch (...) {
+            rs.setBookmark(bookmark);
+            currentPosition_ = position;
+            throw;
         }
         rs.setBookmark(bookmark);
         currentPosition_ = position;
     }
+    list_.Clear();
+    ++windowFills_;
+    for (std::string& row : rows)
+        list_.AddItem(std::move(row));
     CheckIntegrity();
     return currentRead;
 }
@@ -391,6 +416,7 @@ bool Table::moveWindow(std::int32_t start)
         for (std::int32_t i = 0; i < n; ++i)
             list_.AddItem(std::move(entering[static_cast<std::size_t>(i)]), i);
     }
+    ++windowFills_;
     // The selection is put on the current row by the caller (ShowPosition).
     windowStart_ = start;
     return currentJustRead;
@@ -440,9 +466,25 @@ void Table::onScrollChange()
 {
     if (!scrollTracking_)
         return;
+    // The scroll bar (or the wheel over the list) moves the record the bar acts on: it makes its
+    // Table the active one first, as a click does. A Table that cannot become active (another
+    // Table adds or edits) keeps its record.
+    if (QVCurrentState() == StateInactive) {
+        try {
+            QVActivate();
+        } catch (const Error& e) {
+            ShowHandlerError(e, extender(), "");
+        }
+        if (QVCurrentState() == StateInactive) {
+            SetScrollPosition(currentPosition_);
+            return;
+        }
+    }
     std::int32_t p = roundHalfEven(scroll_.Value() * static_cast<double>(scrollRatio_));
-    MoveTo(p);
-    ShowPosition(p);
+    guardedMove([&] {
+        MoveTo(p);
+        ShowPosition(p);
+    });
     CheckIntegrity();
 }
 
@@ -506,7 +548,24 @@ void Table::ClearColumns()
 
 void Table::SaveColumns()
 {
-    columnPass([](ColumnLink& c) { c.QVSave(); });
+    // Every changed value is converted before anything is written, and one refusal keeps the
+    // whole record from being written: the person reads every refused field in one box.
+    std::vector<Error> refused;
+    columnPass([&](ColumnLink& c) {
+        try {
+            c.QVSave();
+        } catch (const Error& e) {
+            refused.push_back(e);
+        }
+    });
+    if (refused.empty())
+        return;
+    if (refused.size() == 1)
+        throw refused.front();
+    std::string text = "The record was not saved; these values cannot be stored:";
+    for (const Error& e : refused)
+        text += "\n" + e.description();
+    throw Error(refused.front().number(), text);
 }
 
 void Table::EnableColumns(std::int16_t mode)
@@ -555,61 +614,70 @@ void Table::onListKeyDown(int& keyCode, int shift)
         return;
     const int row = list_.ListIndex();
     const std::int32_t current = windowStart_ + row;
+    // The Table makes the whole move (the selection with it); a move that failed stays on the
+    // record shown. Either way the list must not move its selection after it.
+    bool handled = false;
+    if (!guardedMove([&] { handled = moveByKey(keyCode, current, count); }) || handled)
+        keyCode = 0;
+}
+
+bool Table::moveByKey(int keyCode, std::int32_t current, std::int32_t count)
+{
     switch (keyCode) {
     case key::Up:
     case key::Left:
         if (current == 0)
-            return;
-        MoveAndScroll(current - 1);
-        if (row == 0) {
-            std::int32_t p = windowStart_ - 1;
+            return false;
+        {
+            std::int32_t p = current - 1;
+            MoveAndScroll(p);
             ShowPosition(p);
         }
-        break;
+        return true;
     case key::Down:
     case key::Right:
         if (current >= count - 1)
-            return;
-        MoveAndScroll(current + 1);
-        if (row == windowSize_ - 1) {
+            return false;
+        {
             std::int32_t p = current + 1;
+            MoveAndScroll(p);
             ShowPosition(p);
         }
-        break;
+        return true;
     case key::PageUp: {
         if (current == 0)
-            return;
+            return false;
         std::int32_t target = std::max(0, current - windowSize_);
         MoveAndScroll(target);
         ShowPosition(target);
-        break;
+        return true;
     }
     case key::PageDown: {
         if (current >= count - 1)
-            return;
+            return false;
         std::int32_t target = current + windowSize_ >= count ? count - 1 : current + windowSize_;
         MoveAndScroll(target);
         ShowPosition(target);
-        break;
+        return true;
     }
     case key::Home: {
         if (current == 0)
-            return;
+            return false;
         std::int32_t target = 0;
         MoveAndScroll(target);
         ShowPosition(target);
-        break;
+        return true;
     }
     case key::End: {
         if (current >= count - 1)
-            return;
+            return false;
         std::int32_t target = count - 1;
         MoveAndScroll(target);
         ShowPosition(target);
-        break;
+        return true;
     }
     default:
-        break;
+        return false;
     }
 }
 
@@ -629,11 +697,61 @@ void Table::onListClick()
     try {
         if (QVCurrentState() == StateInactive)
             QVActivate();
+    } catch (const Error& e) {
+        ShowHandlerError(e, extender(), "");
+        return;
+    }
+    guardedMove([&] {
+        {
+            // Again after a Retry: a failed try put the selection back on the record shown.
+            FlagScope noClicks(clickTracking_, false);
+            list_.setListIndex(row);
+        }
         MoveAndScroll(windowStart_ + row);
         Repositioned();
-    } catch (const Error& e) {
-        ShowHandlerError(e, extender(), "1 ");
+    });
+}
+
+bool Table::askRetryBusy(bool change)
+{
+    MessageBoxRequest box;
+    box.text = change ? "The database is busy: another user is writing to it. Retry, or Cancel to give up this change "
+                        "for now."
+                      : "The database is busy: another user is writing to it. Retry, or Cancel to stay on the record "
+                        "shown.";
+    box.style = mb::RetryCancel | mb::Exclamation;
+    box.title = ControlTitle(extender());
+    return Host::current().messageBox(box) == mb::Retry;
+}
+
+void Table::putBackPosition(std::int32_t position, std::int32_t start, std::uint32_t fills)
+{
+    FlagScope noClicks(clickTracking_, false);
+    browsedCurrent_.reset();
+    auto rs = data_.Recordset();
+    if (!rs)
+        return;
+    try {
+        // A relative move of the record set: it reads nothing.
+        if (currentPosition_ != position && position >= 0 && position < rs->RecordCount())
+            MoveTo(position);
+    } catch (const Error&) {
+        // The record set cannot move back; what the Table shows is put back all the same.
     }
+    windowStart_ = start;
+    // The list's rows were replaced before the move failed: the rows of the window put back
+    // are read again. (The usual failure, a read refused by a lock, comes before the list
+    // changes, and nothing is read here.)
+    if (windowFills_ != fills)
+        try {
+            FillWindow(start, start + windowSize_ - 1);
+        } catch (const Error&) {
+            list_.Clear();
+        }
+    const std::int32_t row = position - windowStart_;
+    if (row >= 0 && row < list_.ListCount())
+        list_.setListIndex(row);
+    SetScrollPosition(position);
 }
 
 void Table::onListDblClick()
@@ -663,7 +781,7 @@ void Table::onListGotFocus()
         if (QVCurrentState() == StateInactive)
             QVActivate();
     } catch (const Error& e) {
-        ShowPlainMessage(e.description() + "6 ");
+        ShowPlainMessage(e.description());
     }
 }
 
