@@ -71,7 +71,9 @@ struct NarrowView {
     std::vector<std::size_t> starts, ends;
     std::size_t textSize = 0;
 
-    explicit NarrowView(std::string_view s) : textSize(s.size())
+    // cut: as the driver manager reads (to the first NUL); otherwise a NUL reads as a letter,
+    // for masking, which must not leave unmasked what lies beyond one.
+    explicit NarrowView(std::string_view s, bool cut = true) : textSize(s.size())
     {
         for (std::size_t i = 0; i < s.size();) {
             const Decoded d = decodeAt(s, i);
@@ -88,7 +90,9 @@ struct NarrowView {
             }
             i += d.length;
         }
-        if (const auto nul = bytes.find('\0'); nul != std::string::npos) {
+        if (!cut)
+            std::replace(bytes.begin(), bytes.end(), '\0', 'x');
+        else if (const auto nul = bytes.find('\0'); nul != std::string::npos) {
             bytes.resize(nul);
             starts.resize(nul);
             ends.resize(nul);
@@ -197,9 +201,11 @@ std::string odbcPart(std::string_view connect)
     return semi == std::string_view::npos ? std::string() : std::string(trimBlanks(t.substr(semi + 1)));
 }
 
-ParsedConnect parseConnect(std::string_view text)
+namespace {
+
+ParsedConnect parseView(std::string_view text, bool cut)
 {
-    const NarrowView v(text);
+    const NarrowView v(text, cut);
     const std::string& b = v.bytes;
     const std::size_t n = b.size();
     const auto blank = [](char c) { return isBlank(c); };
@@ -247,6 +253,13 @@ ParsedConnect parseConnect(std::string_view text)
     return out;
 }
 
+// The reading masking goes by: the driver manager's, read on past a NUL.
+ParsedConnect parseForMasking(std::string_view text) { return parseView(text, false); }
+
+} // namespace
+
+ParsedConnect parseConnect(std::string_view text) { return parseView(text, true); }
+
 std::string ambiguousCharacter(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
@@ -278,7 +291,7 @@ std::string redactConnect(std::string_view connect)
 {
     const std::size_t start = partsStart(connect);
     const std::string_view rest = connect.substr(start);
-    const ParsedConnect parsed = parseConnect(rest);
+    const ParsedConnect parsed = parseForMasking(rest);
     const auto regions = passwordRegions(rest, parsed);
     return std::string(connect.substr(0, start)) + shownText(rest, regions, 0, rest.size());
 }
@@ -291,7 +304,7 @@ std::string withoutPassword(std::string_view connect, bool* had)
         return std::string(connect);
     const std::size_t start = partsStart(connect);
     const std::string_view rest = connect.substr(start);
-    const ParsedConnect parsed = parseConnect(rest);
+    const ParsedConnect parsed = parseForMasking(rest);
     const auto regions = passwordRegions(rest, parsed);
     if (regions.empty())
         return std::string(connect);
@@ -542,7 +555,7 @@ void checkCharacters(std::string_view text, const ParsedConnect& parsed, const s
 void checkConnectSafe(std::string_view text)
 {
     const ParsedConnect parsed = parseConnect(text);
-    const auto regions = passwordRegions(text, parsed);
+    const auto regions = passwordRegions(text, parseForMasking(text));
     if (text.find('\0') != std::string_view::npos)
         refuse("The connect string holds a NUL character, where the driver manager would stop reading it.");
     if (const std::string c = ambiguousCharacter(text); !c.empty())
@@ -581,7 +594,7 @@ void checkConnectSafe(std::string_view text)
 CheckedConnect checkDocumentConnect(std::string_view text)
 {
     const ParsedConnect parsed = parseConnect(text);
-    const auto regions = passwordRegions(text, parsed);
+    const auto regions = passwordRegions(text, parseForMasking(text));
     checkCharacters(text, parsed, regions);
     const auto keyShown = [&](const ConnectPart& p) { return shownText(text, regions, p.keyBegin, p.keyEnd); };
     const auto valueShown = [&](const ConnectPart& p) { return shownText(text, regions, p.valueBegin, p.valueEnd); };
