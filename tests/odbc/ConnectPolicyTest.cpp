@@ -75,11 +75,14 @@ TEST_P(ConnectReading, IsTheDriverManagersReadingAndMasksWholeValues)
     EXPECT_EQ(redactConnect(std::string("ODBC;") + c.text), std::string("ODBC;") + c.masked);
 
     // unixODBC's own reading of each value, and of nothing more that would load a driver.
-    for (std::size_t i = 0; i < parsed.parts.size(); ++i)
-        if (const auto dm = qvtest::driverManagerValue(c.text, parsed, i))
+    for (std::size_t i = 0; i < parsed.parts.size(); ++i) {
+        if (const auto dm = qvtest::driverManagerValue(c.text, parsed, i)) {
             EXPECT_EQ(*dm, qvtest::narrowed(parsed.parts[i].value)) << "part " << i;
-    if (const auto nothingElse = qvtest::driverManagerSeesNothingElse(c.text, parsed))
+        }
+    }
+    if (const auto nothingElse = qvtest::driverManagerSeesNothingElse(c.text, parsed)) {
         EXPECT_TRUE(*nothingElse) << qvtest::driverManagerAnswer(c.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tricky, ConnectReading, ::testing::ValuesIn(kReadings));

@@ -80,7 +80,8 @@ TEST_P(OdbcConnection, OpensFromADataSourceAndWithoutOne)
         return; // a file has no login
     const std::string full = driver().connect();
     const std::string wrong = full.substr(0, full.find("PWD=")) + "PWD=WrongSecret99;";
-    EXPECT_EQ(errorOf([&] { Connection::open(wrong); }, &text), err::OdbcConnectionFailed) << text;
+    // Refused by the server, which is no lost or unreachable connection.
+    EXPECT_EQ(errorOf([&] { Connection::open(wrong); }, &text), err::LoginRefused) << text;
     EXPECT_EQ(text.find("WrongSecret99"), std::string::npos) << text;
 }
 

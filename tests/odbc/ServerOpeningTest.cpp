@@ -44,7 +44,7 @@ TEST_F(ServerOpening, AnUnknownDataSourceIsNamed)
 
 TEST_F(ServerOpening, AHostileConnectStringIsRefusedNamingItsKey)
 {
-    expectOneBox(open("ODBC;DRIVER=/tmp/qv-evil.so;X=1;"), "Table1: The connect string names the driver '/tmp/qv-evil.so'",
+    expectOneBox(open("ODBC;DRIVER=/tmp/qv-evil.so;"), "Table1: The connect string names the driver '/tmp/qv-evil.so'",
                  "CONNECT_REFUSED");
 }
 

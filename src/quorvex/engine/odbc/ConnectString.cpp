@@ -531,7 +531,7 @@ bool oneOf(std::string_view v, std::initializer_list<const char*> list)
 }
 
 // The checks of the text itself, before any key is looked at.
-void checkCharacters(std::string_view text, const ParsedConnect& parsed, const std::vector<Region>& regions)
+void checkCharacters(std::string_view text)
 {
     if (text.find('\0') != std::string_view::npos)
         refuse("The connect string holds a NUL character, where the driver manager would stop reading it.");
@@ -545,6 +545,11 @@ void checkCharacters(std::string_view text, const ParsedConnect& parsed, const s
         refuse(fmt::format("The connect string holds the character {}, which the driver manager and the driver "
                            "would read differently.",
                            c));
+}
+
+// Text at the end that the driver manager ignores: it may be a part the writer meant.
+void checkRest(std::string_view text, const ParsedConnect& parsed, const std::vector<Region>& regions)
+{
     if (parsed.rest < parsed.restEnd)
         refuse(fmt::format("The connect string ends with '{}', which is no KEY=value part.",
                            shownText(text, regions, parsed.rest, parsed.restEnd)));
@@ -595,7 +600,7 @@ CheckedConnect checkDocumentConnect(std::string_view text)
 {
     const ParsedConnect parsed = parseConnect(text);
     const auto regions = passwordRegions(text, parseForMasking(text));
-    checkCharacters(text, parsed, regions);
+    checkCharacters(text);
     const auto keyShown = [&](const ConnectPart& p) { return shownText(text, regions, p.keyBegin, p.keyEnd); };
     const auto valueShown = [&](const ConnectPart& p) { return shownText(text, regions, p.valueBegin, p.valueEnd); };
 
@@ -619,6 +624,7 @@ CheckedConnect checkDocumentConnect(std::string_view text)
         if (canonical == "DRIVER")
             driver = &p;
     }
+    checkRest(text, parsed, regions);
     if (dsn && driver)
         refuse("The connect string names a data source (DSN=) and a driver (DRIVER=); it may name one of them.");
     if (!dsn && !driver)
