@@ -12,6 +12,7 @@
 #include "quorvex/controls/table/Table.h"
 #include "quorvex/design/FormatRules.h"
 #include "quorvex/engine/DBEngine.h"
+#include "quorvex/engine/odbc/ConnectString.h"
 #include "qvdesign/PropertySheet.h"
 
 #include <algorithm>

@@ -79,7 +79,11 @@ QVKM_FUZZ_TARGET(connect_string)
     // The driver manager's own reading, for texts short enough for its buffers.
     if (text.size() > 900)
         return 0;
-    for (std::size_t i = 0; i < parsed.parts.size() && i < 8; ++i)
+    // A character the driver manager narrows into the middle of a value (a surrogate half read
+    // as ';') has no text of its own to compare with: such texts are refused by the policy, and
+    // only their bounds and what they load are compared.
+    const bool comparable = ambiguousCharacter(text).empty();
+    for (std::size_t i = 0; comparable && i < parsed.parts.size() && i < 8; ++i)
         if (const auto dm = qvtest::driverManagerValue(text, parsed, i); dm && *dm != qvtest::narrowed(parsed.parts[i].value))
             qvkm::fuzz::oracleFailed("the driver manager reads part " + std::to_string(i) + " as '" + *dm +
                                      "', the parse as '" + parsed.parts[i].value + "'");

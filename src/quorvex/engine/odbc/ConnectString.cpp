@@ -607,6 +607,8 @@ CheckedConnect checkDocumentConnect(std::string_view text)
     // Every key must be one that some driver kind allows, and appear once.
     const ConnectPart* dsn = nullptr;
     const ConnectPart* driver = nullptr;
+    const ConnectPart* redirect = nullptr;
+    bool ownUser = false, ownPassword = false;
     std::vector<std::string> seen;
     for (const auto& p : parsed.parts) {
         const AllowedKey* a = allowedByAny(p.key);
@@ -623,10 +625,25 @@ CheckedConnect checkDocumentConnect(std::string_view text)
             dsn = &p;
         if (canonical == "DRIVER")
             driver = &p;
+        if (canonical == "UID" && !p.value.empty())
+            ownUser = true;
+        if (canonical == "PWD" && !p.value.empty())
+            ownPassword = true;
+        const bool weakerSsl = canonical == "SSLMODE" && !oneOf(p.value, {"require", "verify-ca", "verify-full"});
+        if (!redirect && (canonical == "SERVER" || canonical == "PORT" || canonical == "DATABASE" || weakerSsl))
+            redirect = &p;
     }
     checkRest(text, parsed, regions);
     if (dsn && driver)
         refuse("The connect string names a data source (DSN=) and a driver (DRIVER=); it may name one of them.");
+    // The user name and password stored with a data source go to the server it names, and no
+    // further: a document that moves the data source elsewhere brings its own login. Whatever
+    // the data source's driver, and whether or not this machine knows it.
+    if (dsn && redirect && !(ownUser && ownPassword))
+        refuse(fmt::format("The connect string sets '{}' beside the data source '{}': the user name and password "
+                           "stored for that data source would go to another server, port or database, or over a "
+                           "weaker link. Such a connect string must give its own UID and PWD.",
+                           keyShown(*redirect), valueShown(*dsn)));
     if (!dsn && !driver)
         raise(err::DatabaseNotFound, "The connect string names no ODBC data source (DSN=) and no driver (DRIVER=).");
 
@@ -662,15 +679,12 @@ CheckedConnect checkDocumentConnect(std::string_view text)
     }
 
     // The kind's own list, and each value's form.
-    bool ownUser = false, ownPassword = false;
-    const ConnectPart* redirect = nullptr;
     for (const auto& p : parsed.parts) {
         const AllowedKey* a = allowed(out.kind, p.key);
         if (!a)
             refuse(fmt::format("A form's connect string may not set '{}' for {}; it may give {}.", keyShown(p),
                                driverKindName(out.kind), allowedList(out.kind)));
         const std::string& v = p.value;
-        const std::string canonical = canonicalKey(*a);
         if (hasControl(v))
             refuse(fmt::format("The value of '{}' holds a control character.", keyShown(p)));
         switch (a->form) {
@@ -699,21 +713,7 @@ CheckedConnect checkDocumentConnect(std::string_view text)
                                    valueShown(p)));
             break;
         }
-        if (canonical == "UID" && !v.empty())
-            ownUser = true;
-        if (canonical == "PWD" && !v.empty())
-            ownPassword = true;
-        const bool weakerSsl = canonical == "SSLmode" && !oneOf(v, {"require", "verify-ca", "verify-full"});
-        if (!redirect && (canonical == "Server" || canonical == "Port" || canonical == "Database" || weakerSsl))
-            redirect = &p;
     }
-    // The user name and password stored with a data source go to the server it names, and no
-    // further: a document that moves the data source elsewhere brings its own login.
-    if (dsn && redirect && !(ownUser && ownPassword))
-        refuse(fmt::format("The connect string sets '{}' beside the data source '{}': the user name and password "
-                           "stored for that data source would go to another server, port or database, or over a "
-                           "weaker link. Such a connect string must give its own UID and PWD.",
-                           keyShown(*redirect), chosenName));
 
     // Written again as every parser involved reads it: the configured names, one part each.
     for (const auto& p : parsed.parts) {
