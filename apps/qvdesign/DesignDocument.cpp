@@ -12,6 +12,7 @@
 #include "quorvex/controls/table/Table.h"
 #include "quorvex/design/FormatRules.h"
 #include "quorvex/engine/DBEngine.h"
+#include "quorvex/engine/odbc/ConnectString.h"
 #include "qvdesign/PropertySheet.h"
 
 #include <algorithm>
@@ -129,12 +130,26 @@ namespace {
 bool isOdbc(const PropertyBag& bag)
 {
     const Variant connect = bag.ReadProperty("Connect", Variant(""));
-    return connect.isString() && connect.toString().size() >= 4 && text::equalsNoCase(connect.toString().substr(0, 4), "ODBC");
+    return connect.isString() && odbc::isOdbcConnect(connect.toString());
 }
 
 const PropertySchema* schemaOf(const ControlFactory& factory, const std::string& kind)
 {
     return factory.schema(kind);
+}
+
+// What goes into the file: a Connect never keeps a password, nor a fragment of one, whichever
+// way it was typed (the property list takes any text).
+FormSpec withoutPasswords(FormSpec s)
+{
+    for (auto& c : s.controls) {
+        if (!c.properties.contains("Connect"))
+            continue;
+        const Variant v = c.properties.ReadProperty("Connect");
+        if (v.isString())
+            c.properties.WriteProperty("Connect", Variant(FormatRules::withoutPassword(v.toString())));
+    }
+    return s;
 }
 
 } // namespace
@@ -217,7 +232,7 @@ void DesignDocument::save()
 {
     if (path_.empty())
         raise(err::PathFileAccess, "The form has no file yet: save it under a name first");
-    FormDocument::save(spec(), path_);
+    FormDocument::save(withoutPasswords(spec()), path_);
     dirty_ = false;
     pendingChange_ = true; // the title loses its mark
     if (batchDepth_ == 0)
@@ -226,7 +241,7 @@ void DesignDocument::save()
 
 void DesignDocument::saveAs(const std::string& path)
 {
-    FormDocument::save(specIn(std::filesystem::path(absolutePath(path)).parent_path().string()), path);
+    FormDocument::save(withoutPasswords(specIn(std::filesystem::path(absolutePath(path)).parent_path().string())), path);
     path_ = absolutePath(path);
     dirty_ = false;
     pendingChange_ = true;

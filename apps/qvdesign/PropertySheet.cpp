@@ -2,6 +2,7 @@
 
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
+#include "quorvex/design/FormatRules.h"
 #include "quorvex/host/Control.h"
 #include "quorvex/host/Extender.h"
 #include "quorvex/host/Font.h"
@@ -275,6 +276,9 @@ std::string PropertySheet::text(const std::string& name) const { return accessor
 void PropertySheet::setText(const std::string& name, const std::string& text)
 {
     const Accessor& a = accessor(name);
+    // A Table's connect string meets the policy of form documents as on its page.
+    if (name == "Connect")
+        FormatRules::checkConnect(text);
     DesignDocument::Batch batch(document_);
     a.set(text);
     // The extender's properties go through the document, which marks only a real change.

@@ -740,14 +740,14 @@ TEST_F(PageTableTest, ATypedPasswordIsNeverSavedWithTheForm)
     bind("Access", "", "");
     PageTable& p = open();
     p.cboConnect.userPick("ODBC;");
-    p.txtConnect.setText("ODBC;DRIVER={Nothing Here};SERVER=db.example;UID=ann;PWD={s3;cret};");
-    EXPECT_EQ(p.cboConnect.Text(), "ODBC;DRIVER={Nothing Here};SERVER=db.example;UID=ann;") << "shown without it";
+    p.txtConnect.setText("ODBC;DSN=qv_nothing_here;UID=ann;PWD={s3;cret};");
+    EXPECT_EQ(p.cboConnect.Text(), "ODBC;DSN=qv_nothing_here;UID=ann;") << "shown without it";
     p.cboRecordSource.setText("Orders");
     p.ApplyChanges();
 
     // The server cannot be reached: the engine's error, then the note on the password; the
     // binding is written all the same (as for any format whose database cannot be opened).
-    EXPECT_EQ(table().Connect(), "ODBC;DRIVER={Nothing Here};SERVER=db.example;UID=ann;");
+    EXPECT_EQ(table().Connect(), "ODBC;DSN=qv_nothing_here;UID=ann;");
     EXPECT_EQ(table().RecordSource(), "Orders");
     ASSERT_FALSE(host.messageBoxes().empty());
     EXPECT_EQ(host.messageBoxes().back().text, PageTable::passwordNotSavedText());
@@ -762,6 +762,58 @@ TEST_F(PageTableTest, ATypedPasswordIsNeverSavedWithTheForm)
     for (const auto& text : boxTexts())
         EXPECT_NE(text, PageTable::passwordNotSavedText());
     EXPECT_EQ(table().Connect(), "ODBC;DSN=sales;UID=ann;");
+}
+
+// The page applies the connect-string policy of form documents: what the form would be refused
+// at run time is refused here, with a box naming the part, and nothing of the page is written.
+TEST_F(PageTableTest, AConnectStringTheFormWouldBeRefusedIsNotApplied)
+{
+    OdbcFiles files(dir, "");
+    bind("Access", "", "");
+    table().setControlBar("");
+    PageTable& p = open();
+    p.cboConnect.userPick("ODBC;");
+    for (const std::string& bad : {
+             std::string("ODBC;DSN=qv_nothing_here;LoadExt=/tmp/evil.so;"),
+             std::string("ODBC;DRIVER=/tmp/evil.so;"),
+             std::string("ODBC;X= {a;DRIVER=/tmp/evil.so;};"),
+             std::string("ODBC;DSN=qv_nothing_here;ConnSettings={DROP TABLE t};UID=a;PWD=SECRET-1;"),
+         }) {
+        host.clearMessageBoxes();
+        p.txtConnect.setText(bad);
+        p.cboRecordSource.setText("Orders");
+        p.ApplyChanges();
+        EXPECT_EQ(table().Connect(), "Access") << bad;
+        EXPECT_EQ(table().RecordSource(), "") << bad;
+        EXPECT_EQ(table().ControlBar(), "") << bad;
+        ASSERT_EQ(boxTexts().size(), 1u) << bad;
+        EXPECT_EQ(boxTexts().front().find("SECRET-1"), std::string::npos) << boxTexts().front();
+        EXPECT_TRUE(p.Changed()) << "Apply stays available";
+    }
+    EXPECT_NE(boxTexts().front().find("'ConnSettings'"), std::string::npos) << boxTexts().front();
+
+    // Kept without its password, a data source moved to another port would send the stored
+    // password there: refused too, and said why.
+    host.clearMessageBoxes();
+    p.txtConnect.setText("ODBC;DSN=qv_nothing_here;UID=a;PWD=b;Port=5433;");
+    p.ApplyChanges();
+    EXPECT_EQ(table().Connect(), "Access");
+    ASSERT_EQ(boxTexts().size(), 1u);
+    EXPECT_NE(boxTexts().front().find("without its password"), std::string::npos) << boxTexts().front();
+}
+
+// A Connect written with a blank before "ODBC" is a server connection on the page as in the
+// engine: applying the page keeps it one, and does not take its DatabaseName for a file.
+TEST_F(PageTableTest, ALeadingBlankKeepsAServerTableAServerTable)
+{
+    OdbcFiles files(dir, "");
+    bind(" ODBC;DSN=qv_nothing_here;", "", "Orders");
+    PageTable& p = open();
+    EXPECT_TRUE(p.txtConnect.Enabled());
+    EXPECT_EQ(p.txtConnect.Text(), " ODBC;DSN=qv_nothing_here;");
+    p.ApplyChanges();
+    EXPECT_TRUE(FormatRules::isOdbc(table().Connect())) << table().Connect();
+    EXPECT_EQ(table().DatabaseName(), "");
 }
 
 TEST(FormatRulesConnect, PasswordsAndDataSources)

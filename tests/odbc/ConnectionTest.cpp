@@ -21,7 +21,8 @@ TEST(OdbcConnectString, PasswordsAreRedactedAndOnlyOdbcStringsAccepted)
     EXPECT_EQ(redactConnect("DSN=x;Password=abc"), "DSN=x;Password=***");
     EXPECT_TRUE(isOdbcConnect("odbc;DSN=x"));
     EXPECT_FALSE(isOdbcConnect("Access"));
-    EXPECT_FALSE(isOdbcConnect("ODBC"));
+    EXPECT_TRUE(isOdbcConnect("ODBC"));
+    EXPECT_FALSE(isOdbcConnect("ODBCX;DSN=x"));
     std::string text;
     EXPECT_EQ(errorOf([] { Connection::open("dBASE IV;PWD=hidden"); }, &text), err::InvalidArgument);
     EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
@@ -31,12 +32,13 @@ TEST(OdbcConnectString, PasswordsAreRedactedAndOnlyOdbcStringsAccepted)
     for (const char* bad : {"ODBC;DRIVER=/tmp/x.so;", "ODBC;Driver = {/usr/lib/a b.so};", "ODBC;DRIVER=..\\x.dll",
                             "ODBC;FILEDSN=/tmp/a.dsn", "ODBC;DSN=x;SaveFile=/tmp/out"})
         EXPECT_EQ(errorOf([&] { Connection::open(bad); }), err::InvalidArgument) << bad;
-    EXPECT_NO_THROW(checkConnectSafe("DRIVER={PostgreSQL Unicode};SERVER=a/b;DATABASE=x"));
+    for (const auto& d : installedDrivers())
+        EXPECT_NO_THROW(checkConnectSafe("DRIVER={" + d.name + "};SERVER=a/b;DATABASE=x")) << d.name;
+    // Read as the driver manager reads it: braces taken off, blanks kept, "x" without '=' ignored.
     const auto parts = connectParts("DRIVER={A;B}; Port = 5 ;x");
-    ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(parts[0], (std::pair<std::string, std::string>{"DRIVER", "{A;B}"}));
-    EXPECT_EQ(parts[1], (std::pair<std::string, std::string>{"Port", "5"}));
-    EXPECT_EQ(parts[2].first, "x");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0], (std::pair<std::string, std::string>{"DRIVER", "A;B"}));
+    EXPECT_EQ(parts[1], (std::pair<std::string, std::string>{"Port ", " 5 "}));
 }
 
 TEST(OdbcConnectString, SqlStatesMapToTheEngineNumbers)
@@ -78,7 +80,8 @@ TEST_P(OdbcConnection, OpensFromADataSourceAndWithoutOne)
         return; // a file has no login
     const std::string full = driver().connect();
     const std::string wrong = full.substr(0, full.find("PWD=")) + "PWD=WrongSecret99;";
-    EXPECT_EQ(errorOf([&] { Connection::open(wrong); }, &text), err::OdbcConnectionFailed) << text;
+    // Refused by the server, which is no lost or unreachable connection.
+    EXPECT_EQ(errorOf([&] { Connection::open(wrong); }, &text), err::LoginRefused) << text;
     EXPECT_EQ(text.find("WrongSecret99"), std::string::npos) << text;
 }
 

@@ -210,3 +210,40 @@ TEST_F(DocumentFile, AFaultyDocumentIsRefusedNamingTheFile)
 }
 
 } // namespace
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The property list takes any text for a Table's Connect; what the document keeps never holds
+// a password nor a fragment of one, and a Connect the form would be refused is refused here.
+TEST_F(DocumentFile, ASavedDocumentHoldsNoPasswordAndTheConnectPolicyHolds)
+{
+    doc.place("ControlBar", 120, 120);
+    auto table = doc.sheet(doc.place("Table", 1500, 120, 6000, 3000));
+    table.setText("Connect", "ODBC;DSN=qv_nothing_here;UID=clerk;PWD={a}}b;TAIL-OF-SECRET};");
+    const std::string path = dir.file("server.json");
+    doc.saveAs(path);
+    const std::string saved = fileText(path);
+    EXPECT_NE(saved.find("ODBC;DSN=qv_nothing_here;UID=clerk;"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("TAIL-OF-SECRET"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("a}b"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("PWD"), std::string::npos) << saved;
+
+    for (const char* bad : {"ODBC;DSN=qv_nothing_here;Debug=1;", "ODBC;DRIVER=/tmp/evil.so;",
+                            "ODBC;X= {a;DRIVER=/tmp/evil.so;};"}) {
+        try {
+            table.setText("Connect", bad);
+            ADD_FAILURE() << bad << " was taken";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), err::InvalidArgument) << bad;
+        }
+        EXPECT_EQ(table.text("Connect"), "ODBC;DSN=qv_nothing_here;UID=clerk;PWD={a}}b;TAIL-OF-SECRET};");
+    }
+}

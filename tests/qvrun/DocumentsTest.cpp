@@ -135,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"Table", "DatabaseName", "", "/srv/genres.db", "/srv/genres.db"},
                       PathCase{"Table", "DatabaseName", "\"Connect\": \"Access\", ", "g.db", "/data/forms/g.db"},
                       PathCase{"Table", "DatabaseName", "\"Connect\": \"ODBC;DSN=shop\", ", "shop", "shop"},
+                      // One rule for "is this ODBC": a blank before the label, the bare label
+                      // and a blank before the ';' are ODBC; a longer label is another format.
+                      PathCase{"Table", "DatabaseName", "\"Connect\": \" ODBC;DSN=shop\", ", "shop", "shop"},
+                      PathCase{"Table", "DatabaseName", "\"Connect\": \"ODBC\", ", "shop", "shop"},
+                      PathCase{"Table", "DatabaseName", "\"Connect\": \"ODBC ;DSN=shop\", ", "shop", "shop"},
+                      PathCase{"Table", "DatabaseName", "\"Connect\": \"ODBCX;DSN=shop\", ", "shop",
+                               "/data/forms/shop"},
                       PathCase{"ColumnCode", "DirDataBase", "", "dir.db", "/data/forms/dir.db"},
                       PathCase{"ColumnSelect", "DirDataBase", "", "dir.db", "/data/forms/dir.db"},
                       PathCase{"ColumnEdit", "DataField", "", "a/b", "a/b"}));

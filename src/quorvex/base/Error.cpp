@@ -74,6 +74,7 @@ std::string Error::standardText(int number)
         {err::FormatNotAvailable, "The database format is not available"},
         {3146, "The database server refused the request"},         // err::OdbcCallFailed
         {3151, "The connection to the database server failed"},    // err::OdbcConnectionFailed
+        {err::LoginRefused, "The database server refused the login"},
         {err::FieldDefinedTwice, "A field cannot be defined more than once"},
         {err::WriteConflict, "Another user changed the data"},
         {err::InvalidFieldSize, "Not a valid field size"},

@@ -84,6 +84,8 @@ inline constexpr int NoCurrentRecord = 3021;
 inline constexpr int DuplicateKey = 3022;
 inline constexpr int DatabaseNotFound = 3024;
 inline constexpr int ReadOnlyDatabase = 3027;
+// The database server refused the login: the user name or password, or the user may not log in.
+inline constexpr int LoginRefused = 3029;
 inline constexpr int NoTransaction = 3034;
 inline constexpr int ResourcesExceeded = 3035;
 inline constexpr int FolderNotFound = 3044;

@@ -1,8 +1,9 @@
 #include "quorvex/design/FormatRules.h"
 
-#include "quorvex/engine/odbc/OdbcConnection.h"
+#include "quorvex/engine/odbc/ConnectString.h"
 
 #include "quorvex/engine/SqlDialect.h"
+#include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
 namespace qvkm {
@@ -38,13 +39,13 @@ const std::vector<std::string>& FormatRules::ConnectionLabels()
 
 std::string FormatRules::EngineConnect(const std::string& label) { return label == "Access" ? "" : label; }
 
-bool FormatRules::isOdbc(const std::string& connect) { return text::upper(text::left(connect, 4)) == "ODBC"; }
+bool FormatRules::isOdbc(const std::string& connect) { return odbc::isOdbcConnect(connect); }
 
 bool FormatRules::namesServer(const std::string& connect)
 {
     if (!isOdbc(connect))
         return false;
-    for (const auto& [key, value] : odbc::connectParts(connect))
+    for (const auto& [key, value] : odbc::connectParts(odbc::odbcPart(connect)))
         if (!value.empty())
             return true;
     return false;
@@ -52,26 +53,19 @@ bool FormatRules::namesServer(const std::string& connect)
 
 std::string FormatRules::withoutPassword(const std::string& connect, bool* had)
 {
-    if (had)
-        *had = false;
+    return odbc::withoutPassword(connect, had);
+}
+
+void FormatRules::checkConnect(const std::string& connect)
+{
     if (!isOdbc(connect))
-        return connect;
-    std::string out;
-    bool found = false;
-    for (const auto& [key, value] : odbc::connectParts(connect)) {
-        if (text::equalsNoCase(key, "PWD") || text::equalsNoCase(key, "PASSWORD")) {
-            found = true;
-            continue;
-        }
-        out += key;
-        if (!value.empty())
-            out += "=" + value;
-        out += ";";
+        return;
+    try {
+        (void)odbc::checkDocumentConnect(odbc::odbcPart(connect));
+    } catch (const Error& e) {
+        if (e.number() != err::DatabaseNotFound)
+            throw;
     }
-    if (had)
-        *had = found;
-    // Without a password the text stays exactly as written.
-    return found ? out : connect;
 }
 
 std::string FormatRules::dataSourceConnect(const std::string& dsn)

@@ -14,14 +14,20 @@ public:
 
     // The engine's connect string for a label: "" for "Access" (exact), else the label.
     static std::string EngineConnect(const std::string& label);
-    // The label or connect string names an ODBC source (its first four characters, in upper
-    // case, are "ODBC").
+    // The label or connect string names an ODBC source (odbc::isOdbcConnect: its first part,
+    // blanks left out, is "ODBC" in any case).
     static bool isOdbc(const std::string& connect);
     // An ODBC connect string that names a server (more than the bare "ODBC;" label).
     static bool namesServer(const std::string& connect);
-    // The connect string without its password (PWD=, PASSWORD=, any case); `had` tells
-    // whether there was one. What a form document keeps must not hold a password.
+    // The connect string without its password (PWD=, PASSWORD=, any case, read as the driver
+    // manager reads it, and no fragment of it: odbc::withoutPassword); `had` tells whether there
+    // was one. What a form document keeps must not hold a password.
     static std::string withoutPassword(const std::string& connect, bool* had = nullptr);
+    // The connect-string policy of form documents (odbc::checkDocumentConnect) at design time:
+    // raises 3001 naming the part for whatever the form would be refused at run time. A data
+    // source not configured on this machine is not refused here (the machine that runs the
+    // form may have it); its keys are still checked. Not ODBC: nothing to check.
+    static void checkConnect(const std::string& connect);
     // "ODBC;DSN=<name>;" for a data source.
     static std::string dataSourceConnect(const std::string& dsn);
 

@@ -476,6 +476,19 @@ void PageTable::ApplyChanges()
 void PageTable::apply()
 {
     Table& t = table();
+    // A connect string the form would be refused at run time is refused here, before anything
+    // of the page is written: as typed (the page works with it), and as the form keeps it.
+    bool typedPassword = false;
+    const std::string kept = FormatRules::withoutPassword(connection(), &typedPassword);
+    FormatRules::checkConnect(connection());
+    if (typedPassword) {
+        try {
+            FormatRules::checkConnect(kept);
+        } catch (const Error& e) {
+            raise(e.number(), "Saved with the form without its password, the connection would be refused: " +
+                                  e.description());
+        }
+    }
     t.setControlBar(cboControlBar.Text());
     t.setEnableAdd(chkEnableAdd.Value() == CheckBox::Checked);
     t.setEnableDel(chkEnableDel.Value() == CheckBox::Checked);

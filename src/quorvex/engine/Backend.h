@@ -31,7 +31,8 @@ public:
 // where the database is; the database name may be empty, and when the Connect names neither
 // DSN nor DRIVER, a database name given is taken as the data source's name (DSN=). Exclusive
 // use does not apply to a server and is ignored. A server database is never created from
-// here (3170).
+// here (3170). The Connect comes from a form document: it meets odbc::checkDocumentConnect
+// (engine/odbc/ConnectString.h) before anything is connected.
 class OdbcBackend : public Backend {
 public:
     bool accepts(const std::string& connect) const override;

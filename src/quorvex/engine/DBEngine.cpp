@@ -1,6 +1,7 @@
 #include "quorvex/engine/DBEngine.h"
 
 #include "quorvex/engine/Backend.h"
+#include "quorvex/engine/odbc/ConnectString.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
@@ -21,8 +22,6 @@ Backend& backendFor(const std::string& connect)
         if (b->accepts(connect))
             return *b;
     const std::string c = text::trim(connect);
-    if (text::upper(c).rfind("ODBC", 0) == 0)
-        raise(err::FormatNotAvailable, "An ODBC connect string begins with \"ODBC;\".");
     raise(err::FormatNotAvailable, fmt::format("The format '{}' cannot be opened yet; only SQLite database files "
                             "(connect string \"\") and ODBC data sources (\"ODBC;...\") can.",
                             c.substr(0, c.find(';'))));
@@ -39,8 +38,8 @@ std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& name, bool e
 std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& name, const std::string& locale, int options)
 {
     // A server database is named by a connect string, and is not created from here (3170).
-    if (text::upper(text::trim(name)).rfind("ODBC;", 0) == 0)
-        return backendFor(text::trim(name)).create(name, locale, options);
+    if (odbc::isOdbcConnect(name))
+        return backendFor(name).create(name, locale, options);
     return backendFor("").create(name, locale, options);
 }
 

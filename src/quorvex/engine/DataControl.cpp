@@ -1,7 +1,7 @@
 #include "quorvex/engine/DataControl.h"
 
 #include "quorvex/engine/DBEngine.h"
-#include "quorvex/engine/odbc/OdbcConnection.h"
+#include "quorvex/engine/odbc/ConnectString.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
@@ -26,7 +26,7 @@ void DataControl::Refresh()
 {
     release();
     // A server's database is named by the connect string alone; a file needs its name.
-    if (text::trim(databaseName_).empty() && !odbc::isOdbcConnect(text::trim(connect_))) {
+    if (text::trim(databaseName_).empty() && !odbc::isOdbcConnect(connect_)) {
         database_.reset();
         openedKey_.clear();
         return;

@@ -7,22 +7,13 @@
 #include "quorvex/host/PropertySchema.h"
 #include "quorvex/forms/Transcript.h"
 #include "quorvex/controls/table/Table.h"
+#include "quorvex/engine/odbc/ConnectString.h"
 
 #include <filesystem>
 
 namespace qvkm {
 
 namespace {
-
-bool startsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
 
 // The value of a path property made absolute against folder; other values as they are.
 void resolvePath(PropertyBag& bag, const std::string& key, const std::string& folder)
@@ -84,7 +75,7 @@ void FormLoader::resolve(FormSpec& spec, const std::string& sourceName, const Co
             continue;
         // A control whose Connect names an ODBC source names a data source, not a file.
         const Variant connect = c.properties.ReadProperty("Connect", Variant(""));
-        if (connect.isString() && startsWithNoCase(connect.toString(), "ODBC"))
+        if (connect.isString() && odbc::isOdbcConnect(connect.toString()))
             continue;
         for (const PropertySpec& p : schema->properties())
             if (p.path)

@@ -5,6 +5,7 @@
 #include "quorvex/engine/Database.h"
 #include "quorvex/engine/Field.h"
 #include "quorvex/engine/Recordset.h"
+#include "quorvex/engine/odbc/ConnectString.h"
 #include "quorvex/link/ErrorReporting.h"
 #include "quorvex/base/Text.h"
 #include "quorvex/host/ComboBox.h"
@@ -817,6 +818,10 @@ void Table::checkInvariant()
 // visibly closed, and the reason is told once with its help topic.
 void Table::failOpening(Error& e)
 {
+    // A connection can only have been lost when a database was open: a failure to connect at
+    // all (a refused login, a server that is not there) is a configuration error instead.
+    const bool databaseWasOpen = data_.Database() != nullptr;
+    const bool server = odbc::isOdbcConnect(data_.Connect());
     // Whatever failed, the Table is visibly closed: nothing left of the record set that was
     // open before, and nothing offered that needs one.
     closeAfterFailure();
@@ -832,7 +837,13 @@ void Table::failOpening(Error& e)
     case err::DatabaseNotFound:
     case err::FolderNotFound:
     case err::FormatNotAvailable:
+        // A server's database is named by the connect string, often with no DatabaseName: the
+        // engine's text says what was not found (the data source, the database on the server).
+        if (server && e.number() == err::DatabaseNotFound)
+            reportOpenFailure(name + ": " + e.description(), "DATABASE_NOT_FOUND");
         reportOpenFailure(name + ": Database '" + data_.DatabaseName() + "' not found", "DATABASE_NOT_FOUND");
+    case err::LoginRefused:
+        reportOpenFailure(name + ": " + e.description(), "LOGIN_REFUSED");
     case err::UnknownNameInStatement:
         reportOpenFailure(name + ": Error in SQL '" + recordSource_ + "'", "ERROR_IN_SQL");
     case err::RecordSourceNotDefined:
@@ -841,11 +852,17 @@ void Table::failOpening(Error& e)
         reportOpenFailure(name + ": DatabaseName not defined", "DATABASE_NOT_DEFINED");
     case err::ConfigurationError:
         throw; // a column's binding failure, reported by the column
+    case err::InvalidArgument:
+        // The form's connect string asks for what a form may not (a key outside the policy, a
+        // driver given as a file): nothing was connected.
+        if (server && !databaseWasOpen)
+            reportOpenFailure(name + ": " + e.description(), "CONNECT_REFUSED");
+        [[fallthrough]];
     case err::OdbcConnectionFailed:
         // Opened before, the server went away since: no configuration to mend. The next
         // Refresh connects again. (A server unreachable at the first opening is a
         // configuration error like any other.)
-        if (refreshDone_ && !e.reported()) {
+        if (e.number() == err::OdbcConnectionFailed && databaseWasOpen && !e.reported()) {
             ShowConnectionLost(ControlTitle(extender()), false);
             e.markReported();
             throw;

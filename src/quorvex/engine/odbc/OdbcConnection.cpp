@@ -62,11 +62,6 @@ std::string infoString(SQLHDBC dbc, SQLUSMALLINT what)
     return toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(len) / 2));
 }
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && text::equalsNoCase(s.substr(0, prefix.size()), prefix);
-}
-
 } // namespace
 
 std::vector<Diagnostic> diagnostics(short handleType, void* handle)
@@ -112,7 +107,7 @@ int errorNumberForSqlState(std::string_view s)
         {"42883", err::UnknownFunction},     {"25006", err::ReadOnlyDatabase},
         {"42501", err::ReadOnlyDatabase},    {"53100", err::ResourcesExceeded},
         {"IM002", err::DatabaseNotFound},    {"IM003", err::DatabaseNotFound},
-        {"28000", err::OdbcConnectionFailed}, {"28P01", err::OdbcConnectionFailed},
+        {"28000", err::LoginRefused},        {"28P01", err::LoginRefused},
         {"3D000", err::DatabaseNotFound},
     };
     for (const auto& m : exact)
@@ -177,103 +172,17 @@ bool isConnectionLost(std::string_view s)
     return s.substr(0, 2) == "08" || s == "57P01" || s == "57P02" || s == "57P03";
 }
 
-std::string redactConnect(std::string_view connect)
-{
-    std::string out;
-    std::size_t i = 0;
-    while (i < connect.size()) {
-        auto end = connect.find(';', i);
-        if (end == std::string_view::npos)
-            end = connect.size();
-        std::string_view part = connect.substr(i, end - i);
-        // A value in braces may hold a ';' of its own: the part runs to the closing brace.
-        const auto eq = part.find('=');
-        if (eq != std::string_view::npos && eq + 1 < part.size() && part[eq + 1] == '{') {
-            const auto close = connect.find('}', i + eq + 1);
-            if (close != std::string_view::npos) {
-                end = connect.find(';', close);
-                if (end == std::string_view::npos)
-                    end = connect.size();
-                part = connect.substr(i, end - i);
-            }
-        }
-        const std::string key(text::trim(part.substr(0, eq == std::string_view::npos ? part.size() : eq)));
-        if (eq != std::string_view::npos && (text::equalsNoCase(key, "PWD") || text::equalsNoCase(key, "PASSWORD")))
-            out += key + "=***";
-        else
-            out += part;
-        if (end < connect.size())
-            out += ';';
-        i = end + 1;
-    }
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> connectParts(std::string_view connect)
-{
-    std::vector<std::pair<std::string, std::string>> out;
-    std::size_t i = 0;
-    while (i < connect.size()) {
-        const auto eq = connect.find('=', i);
-        auto end = connect.find(';', i);
-        if (eq == std::string_view::npos || (end != std::string_view::npos && end < eq)) {
-            // A part without '=' (the "ODBC" label, an empty part): kept as a key alone.
-            if (end == std::string_view::npos)
-                end = connect.size();
-            if (const auto key = text::trim(connect.substr(i, end - i)); !key.empty())
-                out.emplace_back(std::string(key), std::string());
-            i = end + 1;
-            continue;
-        }
-        std::size_t valueBegin = eq + 1;
-        while (valueBegin < connect.size() && connect[valueBegin] == ' ')
-            ++valueBegin;
-        if (valueBegin < connect.size() && connect[valueBegin] == '{') {
-            const auto close = connect.find('}', valueBegin);
-            end = close == std::string_view::npos ? connect.size() : connect.find(';', close);
-        }
-        if (end == std::string_view::npos)
-            end = connect.size();
-        out.emplace_back(std::string(text::trim(connect.substr(i, eq - i))),
-                         std::string(text::trim(connect.substr(eq + 1, end - eq - 1))));
-        i = end + 1;
-    }
-    return out;
-}
-
-void checkConnectSafe(std::string_view connect)
-{
-    for (const auto& [key, raw] : connectParts(connect)) {
-        std::string_view value = raw;
-        if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
-            value = value.substr(1, value.size() - 2);
-        if (text::equalsNoCase(key, "DRIVER") && value.find_first_of("/\\") != std::string_view::npos)
-            raise(err::InvalidArgument,
-                  fmt::format("The connect string names its driver by the library file '{}'; name a driver "
-                              "registered in odbcinst.ini instead (DRIVER={{PostgreSQL Unicode}}).",
-                              value));
-        if (text::equalsNoCase(key, "FILEDSN") || text::equalsNoCase(key, "SAVEFILE"))
-            raise(err::InvalidArgument, fmt::format("The connect string may not use {}: it reads or writes a file; "
-                                                    "use a data source (DSN=) or a registered driver (DRIVER=).",
-                                                    key));
-    }
-}
-
-bool isOdbcConnect(std::string_view connect)
-{
-    return startsWithNoCase(connect, "ODBC;");
-}
-
 std::shared_ptr<Connection> Connection::open(std::string_view connect, int lockTimeoutMs)
 {
     if (!isOdbcConnect(connect))
         raise(err::InvalidArgument, fmt::format("'{}' is no ODBC connect string: it begins with \"ODBC;\".",
                                                 redactConnect(connect)));
-    checkConnectSafe(connect.substr(5));
+    const std::string part = odbcPart(connect);
+    checkConnectSafe(part);
     std::shared_ptr<Connection> c(new Connection());
     c->env_ = environment();
-    c->redacted_ = redactConnect(connect.substr(5));
-    c->connect_ = std::string(connect.substr(5));
+    c->redacted_ = redactConnect(part);
+    c->connect_ = part;
     c->lockTimeoutMs_ = lockTimeoutMs > 0 ? lockTimeoutMs : 0;
     c->dbc_ = c->driverConnect();
     c->dbmsName_ = infoString(c->dbc_, SQL_DBMS_NAME);
@@ -285,11 +194,11 @@ std::shared_ptr<Connection> Connection::open(std::string_view connect, int lockT
         // SQLite's driver waits for a file another connection writes as long as its Timeout
         // option says (100 s unless given), and keeps its own wait over PRAGMA busy_timeout:
         // without a Timeout of the caller's, the connection is made again with ours.
-        const auto parts = connectParts(connect.substr(5));
+        const auto parts = connectParts(part);
         const bool given = std::any_of(parts.begin(), parts.end(),
                                        [](const auto& p) { return text::equalsNoCase(p.first, "Timeout"); });
         if (!given) {
-            std::string again(connect);
+            std::string again = "ODBC;" + part;
             if (again.back() != ';')
                 again += ';';
             again += fmt::format("Timeout={};", lockTimeoutMs > 0 ? lockTimeoutMs : 0);
@@ -324,9 +233,24 @@ void* Connection::driverConnect() const
         int number = errorNumberForSqlState(state);
         if (number == err::OdbcCallFailed)
             number = err::OdbcConnectionFailed;
-        if (number == err::DatabaseNotFound)
+        if (number == err::DatabaseNotFound) {
+            if (const std::string dsn = connectValue(connect_, "DSN"); !dsn.empty() && state == "IM002")
+                raise(number, fmt::format("ODBC data source '{}' not found", dsn));
             raise(number, fmt::format("The ODBC data source or driver of '{}' is not configured ({}: {}).",
                                       redacted_, state, msg));
+        }
+        // A server that answered and then refused the session: the login, or the database asked
+        // for. psqlODBC reports both as 08001 with the server's FATAL message.
+        if (const auto fatal = msg.find("FATAL:"); fatal != std::string::npos) {
+            const std::string reason = text::trim(msg.substr(fatal + 6));
+            const std::string lead = "database \"", tail = "\" does not exist";
+            if (reason.rfind(lead, 0) == 0 && reason.size() > lead.size() + tail.size() &&
+                reason.compare(reason.size() - tail.size(), tail.size(), tail) == 0)
+                raise(err::DatabaseNotFound,
+                      fmt::format("Database '{}' not found on the database server",
+                                  reason.substr(lead.size(), reason.size() - lead.size() - tail.size())));
+            raise(err::LoginRefused, fmt::format("The database server refused the login ({}).", reason));
+        }
         raise(number, fmt::format("The connection to '{}' failed ({}: {}).", redacted_, state, msg));
     }
     return dbc;

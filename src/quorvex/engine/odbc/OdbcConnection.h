@@ -4,9 +4,11 @@
 //   "ODBC;DSN=name;UID=user;PWD=secret;"            a data source of odbc.ini
 //   "ODBC;DRIVER={PostgreSQL Unicode};SERVER=...;"  DSN-less, the driver named directly
 // The "ODBC;" label is taken off and the rest handed to the driver manager unchanged, except
-// that a form document cannot make the process load or write files through it: DRIVER must
-// name a driver registered in odbcinst.ini (not a library file), and FILEDSN and SAVEFILE are
-// refused (checkConnectSafe). A password in it is never repeated in an error text
+// that no connection can make the process load or write files through it: DRIVER must name a
+// driver registered in odbcinst.ini (not a library file), and FILEDSN, SAVEFILE and the driver
+// manager's DM...Attr keys are refused (checkConnectSafe, ConnectString.h). A form document's
+// connect string meets the whole policy before it gets here (checkDocumentConnect, applied by
+// the engine's ODBC backend). A password in it is never repeated in an error text
 // (redactConnect).
 //
 // Errors carry the engine's numbers, mapped from the SQLSTATE the driver reports
@@ -23,6 +25,7 @@
 //
 // Not thread-safe: one connection serves the one user-interface thread that uses it.
 #include "quorvex/base/Error.h"
+#include "quorvex/engine/odbc/ConnectString.h"
 #include "quorvex/engine/odbc/OdbcStatement.h"
 
 #include <cstdint>
@@ -53,16 +56,6 @@ std::string sqlStateForSqliteError(int nativeError, std::string_view message);
 // shutdown codes 57P01..57P03).
 bool isConnectionLost(std::string_view sqlState);
 
-// The connect string with every PWD=... value replaced by "***", for messages and logs.
-std::string redactConnect(std::string_view connect);
-// True when the Connect text selects this backend: begins with "ODBC;" (any case).
-bool isOdbcConnect(std::string_view connect);
-// The KEY=value parts of a connect string, in order; braces around a value are kept and may
-// hold ';'.
-std::vector<std::pair<std::string, std::string>> connectParts(std::string_view connect);
-// Raises 3001 for a DRIVER given as a path to a library, and for FILEDSN and SAVEFILE.
-void checkConnectSafe(std::string_view connect);
-
 // The database behind the driver, from SQLGetInfo(SQL_DBMS_NAME): what the keyset's SQL and the
 // error numbers depend on. SQLite is SQLite's ODBC driver over a file (libsqliteodbc).
 enum class ServerKind { PostgreSql, Sqlite, Other };
@@ -70,8 +63,9 @@ enum class ServerKind { PostgreSql, Sqlite, Other };
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // Connects without prompting. Raises 3024 when the data source or driver is not
-    // configured, 3151 when the server cannot be reached or refuses the login, 3001 when the
-    // text does not begin with "ODBC;". lockTimeoutMs bounds a wait for another user's row
+    // configured or the server has no such database, 3029 when the server refuses the login,
+    // 3151 when the server cannot be reached, 3001 when the text is not an ODBC connect string
+    // (isOdbcConnect) or fails checkConnectSafe. lockTimeoutMs bounds a wait for another user's row
     // lock (PostgreSQL: lock_timeout; SQLite: the busy timeout of the file's lock), after which
     // the statement fails with 3260.
     static std::shared_ptr<Connection> open(std::string_view connect, int lockTimeoutMs = 1500);
