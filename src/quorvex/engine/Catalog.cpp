@@ -13,9 +13,14 @@ namespace {
 
 std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
 
-std::string columnDefinition(const CatalogColumn& c)
+std::string declaration(const CatalogColumn& c, bool strict)
 {
-    return q(c.name) + " " + FieldType::declaredFor(c.type.type, c.type.size) + (c.required ? " NOT NULL" : "");
+    return strict ? FieldType::strictDeclaredFor(c.type.type) : FieldType::declaredFor(c.type.type, c.type.size);
+}
+
+std::string columnDefinition(const CatalogColumn& c, bool strict = false)
+{
+    return q(c.name) + " " + declaration(c, strict) + (c.required ? " NOT NULL" : "");
 }
 
 // Runs f inside a savepoint: all of it or nothing, inside or outside the caller's transaction.
@@ -146,8 +151,24 @@ void SqliteCatalog::takeNameOf(const std::string& from, const std::string& to)
 void SqliteCatalog::addColumn(const std::string& table, const CatalogColumn& column)
 {
     auto& c = connection();
+    const std::string definition = columnDefinition(column, isStrict(table));
     c.clearCache();
-    c.exec("ALTER TABLE " + q(table) + " ADD COLUMN " + columnDefinition(column));
+    c.exec("ALTER TABLE " + q(table) + " ADD COLUMN " + definition);
+}
+
+bool SqliteCatalog::isStrict(const std::string& table)
+{
+    auto& c = connection();
+    std::string stored;
+    if (!c.tableExists(table, &stored))
+        return false;
+    try {
+        auto s = c.prepare("SELECT strict FROM pragma_table_list(?1) WHERE schema = 'main'");
+        s->bindAll({stored});
+        return s->step() && s->columnInt64(0) != 0;
+    } catch (const Error&) {
+        return false; // a SQLite before STRICT tables (3.37), which could not read one either
+    }
 }
 
 void SqliteCatalog::renameColumn(const std::string& table, const std::string& from, const std::string& to)
@@ -184,7 +205,8 @@ void SqliteCatalog::dropColumn(const std::string& table, const std::string& colu
 void SqliteCatalog::changeColumn(const std::string& table, const std::string& column, const std::string& newName,
                                  int type, int size)
 {
-    TableRebuild::changeColumn(connection(), table, column, newName, FieldType::declaredFor(type, size));
+    const CatalogColumn wanted{column, {type, size}, false};
+    TableRebuild::changeColumn(connection(), table, column, newName, declaration(wanted, isStrict(table)));
 }
 
 void SqliteCatalog::createNotNullIndex(const std::string& table, const std::string& column)
