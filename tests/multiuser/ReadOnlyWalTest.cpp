@@ -276,9 +276,9 @@ protected:
     }
     // The shared folder: written by the owner alone, or by everyone with the sticky bit (only
     // a file's owner may delete or rename it there).
-    void makeFolder(Folder kind)
+    void makeFolder(Folder kind, const std::string& name = "share")
     {
-        folder = dir.file("share");
+        folder = dir.file(name);
         fs::create_directory(folder);
         if (kind == Folder::OwnerOnly) {
             ASSERT_EQ(::chown(folder.c_str(), kOwner, kOwner), 0);
@@ -327,13 +327,14 @@ struct ReaderCase {
     const char* what;
     Folder folder;
     bool madeWithEngine;
+    const char* folderName;
 };
 
 class ReaderAlone : public ReadOnlyWal, public ::testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(ReaderAlone, OpensTheFileForReadingAndLeavesNothingThatBlocksTheOwner)
 {
-    makeFolder(GetParam().folder);
+    makeFolder(GetParam().folder, GetParam().folderName);
     ownerMakesDatabase(GetParam().madeWithEngine);
     AsAccount reader(kReader, [&](AsAccount&) { return readerOpens(file); });
     EXPECT_EQ(reader.result(), "Adams,Brück,Clark read-only as it stood");
@@ -345,10 +346,13 @@ TEST_P(ReaderAlone, OpensTheFileForReadingAndLeavesNothingThatBlocksTheOwner)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderAlone,
-                         ::testing::Values(ReaderCase{"OwnerOnlyFolder", Folder::OwnerOnly, false},
-                                           ReaderCase{"OwnerOnlyFolderDesignerMade", Folder::OwnerOnly, true},
-                                           ReaderCase{"StickyFolder", Folder::Sticky, false},
-                                           ReaderCase{"StickyFolderDesignerMade", Folder::Sticky, true}),
+                         ::testing::Values(ReaderCase{"OwnerOnlyFolder", Folder::OwnerOnly, false, "share"},
+                                           ReaderCase{"OwnerOnlyFolderDesignerMade", Folder::OwnerOnly, true, "share"},
+                                           ReaderCase{"StickyFolder", Folder::Sticky, false, "share"},
+                                           ReaderCase{"StickyFolderDesignerMade", Folder::Sticky, true, "share"},
+                                           // Characters a file URI gives a meaning, and text beyond ASCII.
+                                           ReaderCase{"FolderNamedWithUriCharacters", Folder::Sticky, false,
+                                                      "Ablage ü #1 ?a=b %20"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 class ReaderBesideTheOwner : public ReadOnlyWal, public ::testing::WithParamInterface<Folder> {};
@@ -426,8 +430,8 @@ TEST_F(ReadOnlyWal, AWalTheReaderCannotReadIsRefusedWithTheReason)
     EXPECT_EQ(later.result(), "Adams,Brück,Clark,Held read-only as it stood");
 }
 
-// A reader who may write the file (the owner asking for read-only, or a group that may write)
-// opens it as before: SQLite's files beside it are then its own to make.
+// A reader who may write the file and its folder (here its owner, asking for read-only) opens it
+// as before: the files SQLite makes beside it are then as the owner's own.
 TEST_F(ReadOnlyWal, TheOwnerAskingForReadOnlyReadsWithTheUsualFiles)
 {
     makeFolder(Folder::OwnerOnly);
