@@ -306,12 +306,13 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
         } else {
             try {
                 c = openAs(How::NoWalFiles);
-            } catch (const Error&) {
+            } catch (const Error& e) {
                 // Without its -wal and -shm a WAL file cannot be read with locks; it can as it
                 // stands when the -wal holds nothing the file lacks. Taken before the file is
-                // read: the state seen is the one read.
+                // read: the state seen is the one read. A lock of another user is no missing
+                // file: it is reported as such.
                 const auto state = fileState(path);
-                if (!walModeFile(path) || !state)
+                if (e.number() == err::DataLocked || !walModeFile(path) || !state)
                     throw;
                 if (!walHoldsNoPages(path))
                     raise(err::CannotOpenFile,
