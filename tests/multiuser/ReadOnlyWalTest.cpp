@@ -225,8 +225,11 @@ public:
         ::close(out[1]);
         toChild_ = in[1];
         fromChild_ = out[0];
-        char buf[6] = {};
-        ready_ = ::read(fromChild_, buf, 6) == 6 && std::string(buf, 5) == "ready";
+        // The line may come in more than one piece.
+        std::string line;
+        for (char ch = 0; line.size() < 6 && ::read(fromChild_, &ch, 1) == 1 && ch != '\n';)
+            line += ch;
+        ready_ = line == "ready";
     }
     ~OwnerHoldsItOpen() { finish(); }
     bool ready() const { return ready_; }
