@@ -771,5 +771,28 @@ TEST_F(StructureChangeTest, AFailureAfterTheStatisticsWereRestoredLeavesThemAsTh
     EXPECT_EQ(column.DataField(), "Item");
 }
 
+TEST_F(StructureChangeTest, ARenamedTableTakesItsStatisticsAlong)
+{
+    if (::access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "needs the sqlite3 program";
+    file = dir.file("stats.db");
+    sqliteCli(file, "CREATE TABLE Stock (Id INTEGER PRIMARY KEY, Item VARCHAR(20) UNIQUE, Qty INTEGER);"
+                    "CREATE INDEX ix_qty ON stock (Qty);"
+                    "CREATE TABLE Other (A INTEGER UNIQUE);"
+                    "INSERT INTO Stock (Item, Qty) VALUES ('a', 1), ('b', 1), ('c', 2);"
+                    "INSERT INTO Other VALUES (1), (2); ANALYZE;");
+    auto db = DBEngine::OpenDatabase(file);
+    auto same = DBEngine::OpenDatabase(dir.dir() + "/./stats.db");
+    StructureMaintenance::MoveTable(*db, "stock", *same, "Goods");
+    db->Close();
+    same->Close();
+    EXPECT_EQ(statistics(file), (Rows{{"Goods", "ix_qty", "3 2"},
+                                      {"Goods", "sqlite_autoindex_Goods_1", "3 1"},
+                                      {"Other", "sqlite_autoindex_Other_1", "2 1"}}));
+    EXPECT_EQ(Sql(file).rows("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+              (Rows{{"ix_qty"}, {"sqlite_autoindex_Goods_1"}, {"sqlite_autoindex_Other_1"}}));
+    expectClean(file);
+}
+
 } // namespace
 } // namespace qvkm

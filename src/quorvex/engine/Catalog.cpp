@@ -41,6 +41,28 @@ void atomically(SqliteConnection& c, const char* name, F&& f)
     c.exec(fmt::format("RELEASE {}", name));
 }
 
+// SQLite's rename leaves the statistics of ANALYZE under the old name, where the renamed table
+// no longer finds them and a later table of that name would. They follow the table, under the
+// new names of its automatic indexes too (SQLite renames those as it renames the table).
+// `from` is the name as stored.
+void moveStatistics(SqliteConnection& c, const std::string& from, const std::string& to)
+{
+    bool moved = false;
+    for (const char* stat : {"sqlite_stat1", "sqlite_stat3", "sqlite_stat4"}) {
+        if (!c.tableExists(stat))
+            continue;
+        auto s = c.prepare(fmt::format("UPDATE {} SET tbl = ?2, idx = CASE WHEN idx LIKE 'sqlite\\_autoindex\\_%' "
+                                       "ESCAPE '\\' THEN 'sqlite_autoindex_' || ?2 || substr(idx, length(?1) + 18) "
+                                       "ELSE idx END WHERE tbl = ?1 COLLATE NOCASE",
+                                       stat));
+        s->bindAll({from, to});
+        s->step();
+        moved = moved || c.changes() > 0;
+    }
+    if (moved)
+        c.exec("ANALYZE sqlite_master"); // this connection's planner reads them again
+}
+
 } // namespace
 
 SqliteCatalog::SqliteCatalog(std::shared_ptr<SqliteConnection> c) : conn_(std::move(c)) {}
@@ -122,8 +144,13 @@ void SqliteCatalog::dropTable(const std::string& table)
 void SqliteCatalog::renameTable(const std::string& from, const std::string& to)
 {
     auto& c = connection();
+    std::string stored = from;
+    c.tableExists(from, &stored);
     c.clearCache();
-    c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(from), q(to)));
+    atomically(c, "qv_rename_table", [&] {
+        c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(from), q(to)));
+        moveStatistics(c, stored, to);
+    });
 }
 
 void SqliteCatalog::takeNameOf(const std::string& from, const std::string& to)
@@ -136,9 +163,14 @@ void SqliteCatalog::takeNameOf(const std::string& from, const std::string& to)
         auto s = c.prepare("PRAGMA legacy_alter_table");
         legacy = s->step() && s->columnInt64(0) != 0;
     }
+    std::string stored = from;
+    c.tableExists(from, &stored);
     c.exec("PRAGMA legacy_alter_table=ON");
     try {
-        c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(from), q(to)));
+        atomically(c, "qv_take_name", [&] {
+            c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(from), q(to)));
+            moveStatistics(c, stored, to);
+        });
     } catch (...) {
         if (!legacy)
             c.exec("PRAGMA legacy_alter_table=OFF");
