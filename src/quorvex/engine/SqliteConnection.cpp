@@ -105,7 +105,9 @@ void registerNoCreateVfs()
         vfs.pAppData = base;
         vfs.xOpen = openWithoutMakingWal;
         vfs.xDelete = [](sqlite3_vfs* v, const char* n, int sync) { return real(v)->xDelete(real(v), n, sync); };
-        vfs.xAccess = [](sqlite3_vfs* v, const char* n, int f, int* out) { return real(v)->xAccess(real(v), n, f, out); };
+        vfs.xAccess = [](sqlite3_vfs* v, const char* n, int f, int* out) {
+            return real(v)->xAccess(real(v), n, f, out);
+        };
         vfs.xFullPathname = [](sqlite3_vfs* v, const char* n, int size, char* out) {
             return real(v)->xFullPathname(real(v), n, size, out);
         };
