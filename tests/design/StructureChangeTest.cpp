@@ -24,6 +24,8 @@
 #include <regex>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace qvkm {
 namespace {
 
@@ -469,6 +471,326 @@ TEST_F(StructureChangeTest, RenamingTheTableUnderAnotherSpellingOfItsFileKeepsEv
     EXPECT_EQ(after.kind.at("tr_items"), "trigger on Goods");
     EXPECT_EQ(after.data.at("vItems"), before.data.at("vItems"));
     EXPECT_EQ(after.foreignKeys.at("Child")[0][2], "Goods");
+    expectClean(file);
+}
+
+// ---- Files of another tool: triggers spelled in another case, statistics, STRICT -----------
+
+// Makes a database with the sqlite3 program, as a user's other tool would.
+void sqliteCli(const std::string& file, const std::string& sql)
+{
+    FILE* p = ::popen(("/usr/bin/sqlite3 -bail '" + file + "' >/dev/null").c_str(), "w");
+    if (!p)
+        throw std::runtime_error("cannot start sqlite3");
+    std::fwrite(sql.data(), 1, sql.size(), p);
+    if (::pclose(p) != 0)
+        throw std::runtime_error("sqlite3 failed on: " + sql);
+}
+
+// Every row of SQLite's statistics, whatever the rowids.
+Rows statistics(const std::string& file)
+{
+    return Sql(file).rows("SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY tbl, idx, stat");
+}
+
+// The stored schema but for the statement of the table itself, the indexes and foreign keys of
+// every table, and the rows of every table but that one (and the statistics).
+Rows structureBut(const std::string& file, const std::string& table)
+{
+    Sql db(file);
+    Rows out = db.rows("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master "
+                       "WHERE NOT (type = 'table' AND name = '" + table + "') ORDER BY type, name");
+    for (auto& t : db.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        for (auto& row : db.rows("SELECT 'index', name, \"unique\", origin, partial FROM pragma_index_list('" + t[0] +
+                                 "') ORDER BY name"))
+            out.push_back(row);
+        for (auto& row : db.rows("SELECT 'foreign key', * FROM pragma_foreign_key_list('" + t[0] + "')"))
+            out.push_back(row);
+        if (t[0] == table || t[0] == "sqlite_stat1")
+            continue;
+        Rows rows = typedRows(file, "SELECT '" + t[0] + "', * FROM " + (quoted)(t[0]));
+        std::sort(rows.begin(), rows.end());
+        out.insert(out.end(), rows.begin(), rows.end());
+    }
+    return out;
+}
+
+struct KeepCase {
+    const char* what;
+    const char* schema; // run by the sqlite3 program; ends with ANALYZE
+    const char* table;
+    const char* field;
+    const char* type;     // the type picked
+    const char* length;   // "" leaves it
+    const char* declared; // the field's declared type afterwards
+    const char* shown;    // the type the page shows afterwards
+    const char* fires;    // statements through a fresh connection afterwards, then
+    const char* result;   // the first value this query gives
+};
+
+class KeepEverythingTest : public StructureChangeTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(KeepEverythingTest, AFieldChangeKeepsTriggersIndexesViewsAndStatistics)
+{
+    if (::access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "needs the sqlite3 program";
+    const KeepCase& c = GetParam();
+    file = dir.file("other-tool.db");
+    sqliteCli(file, c.schema);
+    bind("Access", file, c.table);
+    auto& column = place<ColumnEdit>("Col", "Table1", c.field);
+    const Rows structure = structureBut(file, c.table);
+    const Rows stats = statistics(file);
+    ASSERT_FALSE(stats.empty());
+    const std::string count = "SELECT count(*) FROM " + std::string(c.table);
+    const Rows rowCount = rows(count);
+
+    PageColumn& p = open<PageColumn>();
+    p.cboType.userPick(c.type);
+    if (*c.length) {
+        p.txtLen.setText("");
+        p.txtLen.userType(c.length);
+    }
+    host.queueAnswer(mb::Yes);
+    frame->Apply();
+    ASSERT_EQ(host.messageBoxes().size(), 1u) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(host.messageBoxes()[0].style, mb::YesNo | mb::Question);
+    const bool strict = std::string(c.schema).find("STRICT") != std::string::npos;
+    EXPECT_EQ(boxTexts()[0].find("The table is STRICT") != std::string::npos, strict) << boxTexts()[0];
+
+    // Read back through connections of their own.
+    for (const auto& [name, type] : Sql(file).columns(c.table)) {
+        if (name == c.field) {
+            EXPECT_EQ(type, c.declared);
+        }
+    }
+    EXPECT_EQ(structureBut(file, c.table), structure);
+    EXPECT_EQ(statistics(file), stats);
+    EXPECT_EQ(rows(count), rowCount);
+    expectClean(file);
+    // The page took the change as applied and shows the field as the database now has it.
+    EXPECT_FALSE(frame->applyEnabled());
+    EXPECT_EQ(column.DataField(), c.field);
+    EXPECT_EQ(p.cboType.Text(), c.shown);
+
+    Sql db(file);
+    db.exec(c.fires);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM Log")[0][0], c.result);
+    EXPECT_EQ(db.rows("PRAGMA integrity_check"), (Rows{{"ok"}}));
+}
+
+// Each table has a trigger whose CREATE TRIGGER spells it in another case (SQLite keeps that
+// spelling as the trigger's table name), an index created under another spelling, a view, and
+// the statistics of ANALYZE; Log counts what the triggers did.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepEverythingTest,
+    ::testing::Values(
+        KeepCase{"TriggersSpelledInAnotherCase",
+                 "CREATE TABLE Log (Item TEXT, Note TEXT);"
+                 "CREATE TABLE Stock (Id INTEGER PRIMARY KEY AUTOINCREMENT, Item VARCHAR(20) NOT NULL UNIQUE, "
+                 "  Qty INTEGER DEFAULT 0 CHECK (Qty >= 0), Price DECIMAL(19,4), Twice AS (Qty * 2));"
+                 "CREATE TABLE Orders (Id INTEGER PRIMARY KEY, StockId INTEGER REFERENCES Stock (Id));"
+                 "CREATE INDEX ix_stock_qty ON STOCK (Qty);"
+                 "CREATE TRIGGER tr_stock_qty AFTER UPDATE OF Qty ON stock "
+                 "  BEGIN INSERT INTO Log VALUES (NEW.Item, 'qty'); END;"
+                 "CREATE TRIGGER \"Tr_Stock_Gone\" BEFORE DELETE ON \"STOCK\" "
+                 "  BEGIN INSERT INTO Log VALUES (OLD.Item, 'gone'); END;"
+                 "CREATE VIEW vStock AS SELECT Item, Qty FROM stock;"
+                 "INSERT INTO Stock (Item, Qty, Price) VALUES ('bolt', 4, 0.25), ('nut', 9, 0.1), "
+                 "  ('Schraube ä', 2, 1.5), ('washer', 9, 0.05);"
+                 "DELETE FROM Stock WHERE Item = 'washer'; DELETE FROM Log;"
+                 "INSERT INTO Orders VALUES (1, 1), (2, 3);"
+                 "ANALYZE;",
+                 "Stock", "Item", "Text", "40", "VARCHAR(40)", "Text",
+                 "UPDATE Stock SET Qty = Qty + 1 WHERE Id = 1; DELETE FROM Stock WHERE Id = 2;", "2"},
+        KeepCase{"WithoutRowid",
+                 "CREATE TABLE Log (Item TEXT, Note TEXT);"
+                 "CREATE TABLE Parts (Code VARCHAR(10) PRIMARY KEY, Name VARCHAR(20), Qty INTEGER) WITHOUT ROWID;"
+                 "CREATE INDEX ix_parts_name ON parts (Name);"
+                 "CREATE TRIGGER tr_parts AFTER INSERT ON PARTS BEGIN INSERT INTO Log VALUES (NEW.Code, 'new'); END;"
+                 "INSERT INTO Parts VALUES ('a1', 'Anker', 3), ('b2', 'Bügel', 5), ('c3', 'Clip', 5);"
+                 "DELETE FROM Log; ANALYZE;",
+                 "Parts", "Qty", "Double", "", "DOUBLE", "Double",
+                 "INSERT INTO Parts VALUES ('d4', 'Dübel', 1.5);", "1"},
+        KeepCase{"StrictTable",
+                 "CREATE TABLE Log (Item TEXT, Note TEXT);"
+                 "CREATE TABLE Stock (Id INTEGER PRIMARY KEY AUTOINCREMENT, Item TEXT NOT NULL, Qty INT, Price REAL, "
+                 "  Extra ANY) STRICT;"
+                 "CREATE INDEX ix_stock_item ON stock (Item);"
+                 "CREATE TRIGGER tr_stock AFTER UPDATE ON STOCK BEGIN INSERT INTO Log VALUES (NEW.Item, 'upd'); END;"
+                 "CREATE VIEW vStock AS SELECT Item, Qty FROM STOCK;"
+                 "INSERT INTO Stock (Item, Qty, Price, Extra) VALUES ('bolt', 4, 0.25, x'00ff'), ('nut', 9, 0.1, 'x'), "
+                 "  ('Mutter ö', 2, 1.5, 7);"
+                 "ANALYZE;",
+                 "Stock", "Qty", "Double", "", "REAL", "Double",
+                 "UPDATE Stock SET Qty = 2.5 WHERE Id = 1;", "1"},
+        KeepCase{"StrictTableFieldToText",
+                 "CREATE TABLE Log (Item TEXT, Note TEXT);"
+                 "CREATE TABLE Parts (Code TEXT PRIMARY KEY, Qty INT NOT NULL) STRICT, WITHOUT ROWID;"
+                 "CREATE INDEX ix_parts_qty ON PARTS (Qty);"
+                 "CREATE TRIGGER tr_parts AFTER DELETE ON parts BEGIN INSERT INTO Log VALUES (OLD.Code, 'gone'); END;"
+                 "INSERT INTO Parts VALUES ('a1', 3), ('b2', 5), ('c3', 5);"
+                 "ANALYZE;",
+                 "Parts", "Qty", "Text", "10", "TEXT", "Memo",
+                 "DELETE FROM Parts WHERE Qty = '5';", "2"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+const char* kStrictStock = "CREATE TABLE Stock (Id INTEGER PRIMARY KEY, Item TEXT NOT NULL, Qty INT) STRICT;"
+                           "INSERT INTO Stock VALUES (1, 'bolt', 4), (2, 'nut', 9);";
+
+TEST_F(StructureChangeTest, AStrictTableRefusesValuesItsNewTypeCannotHoldAndApplyStaysOffered)
+{
+    if (::access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "needs the sqlite3 program";
+    file = dir.file("strict.db");
+    sqliteCli(file, kStrictStock);
+    bind("Access", file, "Stock");
+    auto& column = place<ColumnEdit>("Col", "Table1", "Item");
+    const std::string original = bytesOf(file);
+    PageColumn& p = open<PageColumn>();
+    EXPECT_EQ(p.cboType.Text(), "Memo");
+    p.cboName.setText("ItemNo");
+    p.cboType.userPick("Long");
+    host.queueAnswer(mb::Yes);
+    frame->Apply();
+    ASSERT_EQ(boxTexts(),
+              (Names{"Field Item of table Stock: renamed to ItemNo, Memo -> Long; the table will be rebuilt keeping its "
+                     "keys, indexes, triggers and views. The table is STRICT, which declares fields only as INTEGER, "
+                     "REAL, TEXT, BLOB or ANY: the field is declared INTEGER and reads as Long."
+                     "\n\nChange the database structure now?",
+                     "Some values of the field 'ItemNo' cannot be stored as INTEGER; nothing was changed. Code  3421"}));
+    EXPECT_EQ(bytesOf(file), original);
+    // Nothing was applied: the column keeps its field and the page its edit, and Apply is
+    // still offered.
+    EXPECT_EQ(column.DataField(), "Item");
+    EXPECT_TRUE(frame->applyEnabled());
+    EXPECT_EQ(p.cboName.Text(), "ItemNo");
+    EXPECT_EQ(p.cboType.Text(), "Long");
+
+    // The developer keeps the type the values have: only the new name is applied.
+    host.clearMessageBoxes();
+    p.cboType.userPick("Memo");
+    host.queueAnswer(mb::Yes);
+    frame->Apply();
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_NE(boxTexts()[0].find("renamed to ItemNo;"), std::string::npos) << boxTexts()[0];
+    EXPECT_EQ(column.DataField(), "ItemNo");
+    EXPECT_FALSE(frame->applyEnabled());
+    EXPECT_EQ(Sql(file).rows("SELECT Id, ItemNo, typeof(ItemNo) FROM Stock ORDER BY Id"),
+              (Rows{{"1", "bolt", "text"}, {"2", "nut", "text"}}));
+}
+
+TEST_F(StructureChangeTest, AStrictTableChangesOnlyWhenTheTypeItTakesDiffers)
+{
+    if (::access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "needs the sqlite3 program";
+    file = dir.file("strict.db");
+    sqliteCli(file, kStrictStock);
+    bind("Access", file, "Stock");
+    place<ColumnEdit>("Col", "Table1", "Qty");
+    PageColumn& p = open<PageColumn>();
+    const std::string original = bytesOf(file);
+
+    // Yes/No would be declared INTEGER, which the INT field is already: nothing to change, and
+    // the page shows the field as it is.
+    p.cboType.userPick("Yes/No");
+    frame->Apply();
+    EXPECT_TRUE(host.messageBoxes().empty()) << boxTexts().front();
+    EXPECT_EQ(bytesOf(file), original);
+    EXPECT_EQ(p.cboType.Text(), "Long");
+
+    p.cboType.userPick("Single");
+    host.queueAnswer(mb::Yes);
+    frame->Apply();
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_NE(boxTexts()[0].find("Long -> Single; the table will be rebuilt"), std::string::npos) << boxTexts()[0];
+    EXPECT_NE(boxTexts()[0].find("declared REAL and reads as Double."), std::string::npos) << boxTexts()[0];
+    EXPECT_EQ(Sql(file).columns("Stock")[2], (std::pair<std::string, std::string>{"Qty", "REAL"}));
+    EXPECT_EQ(Sql(file).rows("SELECT Qty, typeof(Qty) FROM Stock ORDER BY Id"),
+              (Rows{{"4.0", "real"}, {"9.0", "real"}}));
+    EXPECT_EQ(p.cboType.Text(), "Double");
+
+    // Currency is REAL too: applied once, it is not applied again.
+    const std::string changed = bytesOf(file);
+    host.clearMessageBoxes();
+    p.cboType.userPick("Currency");
+    frame->Apply();
+    EXPECT_TRUE(host.messageBoxes().empty()) << boxTexts().front();
+    EXPECT_EQ(bytesOf(file), changed);
+    EXPECT_FALSE(frame->applyEnabled());
+}
+
+TEST_F(StructureChangeTest, AFieldAddedToAStrictTableGetsATypeItTakes)
+{
+    if (::access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "needs the sqlite3 program";
+    file = dir.file("strict.db");
+    sqliteCli(file, kStrictStock);
+    bind("Access", file, "Stock");
+    auto& column = place<ColumnEdit>("Col", "Table1", "");
+    PageColumn& p = open<PageColumn>();
+    p.cboName.setText("Born");
+    p.cboType.userPick("Date/Time");
+    host.queueAnswer(mb::Yes);
+    frame->Apply();
+    ASSERT_EQ(boxTexts(), (Names{"Field Born of table Stock: new, Date/Time; it is added at the end of the table. The "
+                                 "table is STRICT, which declares fields only as INTEGER, REAL, TEXT, BLOB or ANY: the "
+                                 "field is declared TEXT and reads as Memo.\n\nChange the database structure now?"}));
+    EXPECT_EQ(Sql(file).columns("Stock").back(), (std::pair<std::string, std::string>{"Born", "TEXT"}));
+    EXPECT_EQ(column.DataField(), "Born");
+    EXPECT_EQ(p.cboType.Text(), "Memo");
+    expectClean(file);
+}
+
+TEST_F(StructureChangeTest, AFailureAfterTheStatisticsWereRestoredLeavesThemAsTheyWere)
+{
+    if (::access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "needs the sqlite3 program";
+    file = dir.file("stats.db");
+    sqliteCli(file, "CREATE TABLE Stock (Id INTEGER PRIMARY KEY, Item VARCHAR(20) UNIQUE, Qty INTEGER);"
+                    "CREATE INDEX ix_qty ON stock (Qty);"
+                    "INSERT INTO Stock (Item, Qty) VALUES ('a', 1), ('b', 1), ('c', 2); ANALYZE;");
+    bind("Access", file, "Stock");
+    auto& column = place<ColumnEdit>("Col", "Table1", "Item");
+    const std::string original = bytesOf(file);
+    StructureMaintenance::setRebuildStepHook([](const std::string& step) {
+        if (step == "statistics restored")
+            throw Error(err::EngineFailure, "disk gone");
+    });
+    PageColumn& p = open<PageColumn>();
+    p.txtLen.setText("");
+    p.txtLen.userType("30");
+    host.queueAnswer(mb::Yes);
+    frame->Apply();
+    StructureMaintenance::setRebuildStepHook({});
+    ASSERT_EQ(host.messageBoxes().size(), 2u) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(boxTexts()[1], "disk gone Code  3000");
+    EXPECT_EQ(bytesOf(file), original);
+    EXPECT_EQ(statistics(file), (Rows{{"Stock", "ix_qty", "3 2"}, {"Stock", "sqlite_autoindex_Stock_1", "3 1"}}));
+    EXPECT_TRUE(frame->applyEnabled());
+    EXPECT_EQ(column.DataField(), "Item");
+}
+
+TEST_F(StructureChangeTest, ARenamedTableTakesItsStatisticsAlong)
+{
+    if (::access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "needs the sqlite3 program";
+    file = dir.file("stats.db");
+    sqliteCli(file, "CREATE TABLE Stock (Id INTEGER PRIMARY KEY, Item VARCHAR(20) UNIQUE, Qty INTEGER);"
+                    "CREATE INDEX ix_qty ON stock (Qty);"
+                    "CREATE TABLE Other (A INTEGER UNIQUE);"
+                    "INSERT INTO Stock (Item, Qty) VALUES ('a', 1), ('b', 1), ('c', 2);"
+                    "INSERT INTO Other VALUES (1), (2); ANALYZE;");
+    auto db = DBEngine::OpenDatabase(file);
+    auto same = DBEngine::OpenDatabase(dir.dir() + "/./stats.db");
+    StructureMaintenance::MoveTable(*db, "stock", *same, "Goods");
+    db->Close();
+    same->Close();
+    EXPECT_EQ(statistics(file), (Rows{{"Goods", "ix_qty", "3 2"},
+                                      {"Goods", "sqlite_autoindex_Goods_1", "3 1"},
+                                      {"Other", "sqlite_autoindex_Other_1", "2 1"}}));
+    EXPECT_EQ(Sql(file).rows("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+              (Rows{{"ix_qty"}, {"sqlite_autoindex_Goods_1"}, {"sqlite_autoindex_Other_1"}}));
     expectClean(file);
 }
 

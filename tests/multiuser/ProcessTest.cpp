@@ -3,7 +3,9 @@
 #include "qvrun/QvrunFixture.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -195,6 +197,46 @@ TEST_F(TwoProcesses, AFileThePersonMayNotWriteOpensReadOnlyWithNoWritingCommands
     for (const char* caption : {"&Add", "&Edit", "&Delete"})
         EXPECT_EQ(r.out.find(std::string("caption=\"") + caption + "\" visible=True"), std::string::npos) << caption << r.out;
     EXPECT_EQ(rows("PRAGMA journal_mode")[0], "delete");
+}
+
+// A designer's WAL file of another account in a shared sticky folder (as /tmp): the person
+// browses it read-only and leaves no -wal or -shm of their own beside it, so the owner's next
+// write (here with the sqlite3 program) goes through.
+TEST_F(TwoProcesses, AWalFileOfAnotherAccountInAStickyFolderBrowsesAndLeavesNothing)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "needs root, setpriv and the sqlite3 program to run as two other accounts";
+    namespace fs = std::filesystem;
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string walDb = shared + "/clients.db", walForm = shared + "/clients.json";
+    fs::copy_file(db, walDb);
+    execSql(walDb, "PRAGMA journal_mode=WAL");
+    ASSERT_EQ(::chown(walDb.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(walDb.c_str(), 0644), 0);
+    writeFile(walForm, kForm);
+    const std::string path = dir.file("wal.qvs");
+    writeFile(path, "click Table1.V_List 1\nshow ColName.FieldText\nshow Bar1\n");
+    const std::string program = QVRUN_PROGRAM;
+    const RunResult r = Process::run("/usr/bin/setpriv", dir, "reader",
+                                     {"--reuid=4343", "--regid=4343", "--clear-groups", program, "--headless",
+                                      "--script", path, walForm});
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_TRUE(inOrder(r.out, {"show ColName.FieldText TextBox text=\"Brown\""})) << r.out;
+    EXPECT_EQ(r.out.find("box "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("caption=\"&Edit\" visible=True"), std::string::npos) << r.out;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(shared))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"clients.db", "clients.json"}));
+
+    const RunResult owner = Process::run("/usr/bin/setpriv", dir, "owner",
+                                         {"--reuid=4242", "--regid=4242", "--clear-groups", "/usr/bin/sqlite3", walDb,
+                                          "UPDATE Clients SET City = 'Lyon' WHERE ID = 2"});
+    EXPECT_EQ(owner.code, 0) << owner.err << owner.out;
+    EXPECT_EQ(queryText(walDb, "SELECT City FROM Clients WHERE ID = 2"), "Lyon");
 }
 
 } // namespace

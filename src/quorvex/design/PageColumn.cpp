@@ -210,8 +210,15 @@ void PageColumn::ApplyChanges()
                 edit->setKeyColumn(chkKeyColumn.Value() == CheckBox::Checked);
         applyWidth(c);
         // Before DataField is written: the structure change reads the column's previous field.
-        if (structureEditable_ && fieldEdited(c))
+        if (structureEditable_ && fieldEdited(c)) {
             ApplyFieldStructure();
+            if (structureFailed_) {
+                // The change was undone (its box said why): the column keeps its field and the
+                // page its edit, so that Apply is still offered and the field was not written.
+                setChanged(true);
+                return;
+            }
+        }
         c.setDataField(cboName.Text());
         rememberShownField();
         setChanged(false);
@@ -226,6 +233,7 @@ bool PageColumn::ApplyFieldStructure()
     BusyGuard busy(structureBusy_);
     if (!busy.entered())
         return false;
+    structureFailed_ = false;
     const std::string name = cboName.Text();
     if (name.empty()) {
         box("You must input Field Name, form will not work correctly!", mb::Critical);
@@ -245,8 +253,10 @@ bool PageColumn::ApplyFieldStructure()
         }
         return alterField(column());
     } catch (const Error& e) {
-        if (e.number() != err::ObjectNotSet)
+        if (e.number() != err::ObjectNotSet) {
             box(e.description() + " Code " + Variant(e.number()).toStr(), mb::OKOnly);
+            structureFailed_ = true;
+        }
         return false;
     }
 }
@@ -263,8 +273,13 @@ bool PageColumn::alterField(Column& c)
 
     bool reopen = false;
     const bool changed = alterLinkedField(oldName, name, type, size, reopen);
-    if (changed && reopen)
-        refreshFieldList();
+    if (reopen) {
+        if (changed)
+            refreshFieldList();
+        // The field as the database has it now: in a STRICT table that may be another type
+        // than the one chosen (a Text reads as Memo), which it may have had already.
+        showExistingField();
+    }
     return changed;
 }
 

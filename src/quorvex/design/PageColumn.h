@@ -25,7 +25,8 @@ public:
     // Checks the name and length, then brings the field into line with the page, when the
     // developer changed the field's name, type or length since the page showed it (asking
     // first what will change). True when the structure changed. Its messages and errors are
-    // shown here and never reach the caller.
+    // shown here and never reach the caller. After an error of the change itself (undone by
+    // the engine), Apply writes no DataField and stays offered.
     bool ApplyFieldStructure();
     // The type code of the entry chosen in cboType (0 when none is chosen).
     int SelectedFieldType() const;
@@ -59,6 +60,7 @@ private:
     bool fieldEdited(const Column& c) const;
 
     bool structureEditable_ = false;
+    bool structureFailed_ = false; // the last ApplyFieldStructure met an error of the change
     int shownTypeIndex_ = -1;
     std::string shownLength_;
     bool hasKeyColumn_ = false;

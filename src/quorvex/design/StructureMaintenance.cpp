@@ -156,18 +156,36 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(TableDef
     if (type == dbText && size <= 0)
         plan.size = size = FieldType::defaultTextSize;
 
+    // A STRICT table declares its fields only by the few types it knows: the field gets the one
+    // that holds the type asked for, and reads back as that (a Text as Memo, its size not kept).
+    // A field that reads so already has nothing to change.
+    const bool strict = catalog.isStrict(plan.table);
+    auto strictNote = [&]() -> std::string {
+        if (!strict || !FieldType::isValidCode(type))
+            return {};
+        const std::string declared = FieldType::strictDeclaredFor(type);
+        const DeclaredType reads = FieldType::fromDeclared(declared);
+        return fmt::format(" The table is STRICT, which declares fields only as INTEGER, REAL, TEXT, BLOB or ANY: "
+                           "the field is declared {} and reads as {}.",
+                           declared, typeText(reads.type, reads.size));
+    };
+
     if (!field) {
         // A definition of the requested field proves the type code and the size (3259, 3199).
         (void)def->CreateField(newName, type, size);
         plan.kind = FieldChange::Add;
         plan.description = fmt::format("Field {} of table {}: new, {}; it is added at the end of the table.", newName,
-                                       plan.table, typeText(type, size));
+                                       plan.table, typeText(type, size)) +
+                           strictNote();
         return plan;
     }
     plan.field = field->Name();
     // A name typed as an existing field is written links to that field: no rename for its case.
     const bool rename = underOldName && newName != oldName && newName != plan.field;
-    const bool retype = field->Type() != type || (type == dbText && field->Size() != size);
+    DeclaredType wanted{type, size};
+    if (strict && FieldType::isValidCode(type))
+        wanted = FieldType::fromDeclared(FieldType::strictDeclaredFor(type));
+    const bool retype = field->Type() != wanted.type || (wanted.type == dbText && field->Size() != wanted.size);
     if (!rename && !retype)
         return plan;
     if (retype)
@@ -193,8 +211,9 @@ StructureMaintenance::FieldChange StructureMaintenance::PlanFieldChange(TableDef
     what += typeText(field->Type(), field->Size()) + " -> " + typeText(type, size) +
             (catalog.rebuildsToChangeType()
                  ? "; the table will be rebuilt keeping its keys, indexes, triggers and views."
-                 : "; the database server changes the field in place, keeping the table's keys, indexes and views.");
-    if (type == dbText) {
+                 : "; the database server changes the field in place, keeping the table's keys, indexes and views.") +
+            strictNote();
+    if (type == dbText && !strict) {
         // Say before the developer agrees what becomes of values longer than the new size:
         // SQLite keeps them whole, a server refuses the change while there are any.
         const auto longer = catalog.countLongerThan(plan.table, plan.field, size);

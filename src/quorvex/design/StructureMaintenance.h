@@ -8,8 +8,9 @@
 // Every change keeps what the developer did not ask to change: a new field is added with
 // ADD COLUMN, a new name given with RENAME COLUMN (views, triggers and indexes follow it), and
 // a new type or size made, on a SQLite file, by rebuilding the table with the engine's
-// TableRebuild, which keeps the table's keys, constraints, indexes, triggers, views, rowids
-// and the declared types of its other fields, in one transaction; on a database server by
+// TableRebuild, which keeps the table's keys, constraints, indexes, triggers, views, rowids,
+// statistics and the declared types of its other fields, in one transaction (a STRICT table
+// gets a type it takes, which the question names); on a database server by
 // the server's own ALTER COLUMN ... TYPE. A change is asked for first, saying exactly what will
 // change. All of it goes through the database's TableDefs (its Catalog), so that it works the
 // same on a SQLite file and on a server reached through ODBC.

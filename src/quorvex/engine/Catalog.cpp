@@ -13,9 +13,14 @@ namespace {
 
 std::string q(const std::string& name) { return SqlDialect::quoteIdentifier(name); }
 
-std::string columnDefinition(const CatalogColumn& c)
+std::string declaration(const CatalogColumn& c, bool strict)
 {
-    return q(c.name) + " " + FieldType::declaredFor(c.type.type, c.type.size) + (c.required ? " NOT NULL" : "");
+    return strict ? FieldType::strictDeclaredFor(c.type.type) : FieldType::declaredFor(c.type.type, c.type.size);
+}
+
+std::string columnDefinition(const CatalogColumn& c, bool strict = false)
+{
+    return q(c.name) + " " + declaration(c, strict) + (c.required ? " NOT NULL" : "");
 }
 
 // Runs f inside a savepoint: all of it or nothing, inside or outside the caller's transaction.
@@ -34,6 +39,28 @@ void atomically(SqliteConnection& c, const char* name, F&& f)
         throw;
     }
     c.exec(fmt::format("RELEASE {}", name));
+}
+
+// SQLite's rename leaves the statistics of ANALYZE under the old name, where the renamed table
+// no longer finds them and a later table of that name would. They follow the table, under the
+// new names of its automatic indexes too (SQLite renames those as it renames the table).
+// `from` is the name as stored.
+void moveStatistics(SqliteConnection& c, const std::string& from, const std::string& to)
+{
+    bool moved = false;
+    for (const char* stat : {"sqlite_stat1", "sqlite_stat3", "sqlite_stat4"}) {
+        if (!c.tableExists(stat))
+            continue;
+        auto s = c.prepare(fmt::format("UPDATE {} SET tbl = ?2, idx = CASE WHEN idx LIKE 'sqlite\\_autoindex\\_%' "
+                                       "ESCAPE '\\' THEN 'sqlite_autoindex_' || ?2 || substr(idx, length(?1) + 18) "
+                                       "ELSE idx END WHERE tbl = ?1 COLLATE NOCASE",
+                                       stat));
+        s->bindAll({from, to});
+        s->step();
+        moved = moved || c.changes() > 0;
+    }
+    if (moved)
+        c.exec("ANALYZE sqlite_master"); // this connection's planner reads them again
 }
 
 } // namespace
@@ -117,8 +144,13 @@ void SqliteCatalog::dropTable(const std::string& table)
 void SqliteCatalog::renameTable(const std::string& from, const std::string& to)
 {
     auto& c = connection();
+    std::string stored = from;
+    c.tableExists(from, &stored);
     c.clearCache();
-    c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(from), q(to)));
+    atomically(c, "qv_rename_table", [&] {
+        c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(from), q(to)));
+        moveStatistics(c, stored, to);
+    });
 }
 
 void SqliteCatalog::takeNameOf(const std::string& from, const std::string& to)
@@ -131,9 +163,14 @@ void SqliteCatalog::takeNameOf(const std::string& from, const std::string& to)
         auto s = c.prepare("PRAGMA legacy_alter_table");
         legacy = s->step() && s->columnInt64(0) != 0;
     }
+    std::string stored = from;
+    c.tableExists(from, &stored);
     c.exec("PRAGMA legacy_alter_table=ON");
     try {
-        c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(from), q(to)));
+        atomically(c, "qv_take_name", [&] {
+            c.exec(fmt::format("ALTER TABLE {} RENAME TO {}", q(from), q(to)));
+            moveStatistics(c, stored, to);
+        });
     } catch (...) {
         if (!legacy)
             c.exec("PRAGMA legacy_alter_table=OFF");
@@ -146,8 +183,24 @@ void SqliteCatalog::takeNameOf(const std::string& from, const std::string& to)
 void SqliteCatalog::addColumn(const std::string& table, const CatalogColumn& column)
 {
     auto& c = connection();
+    const std::string definition = columnDefinition(column, isStrict(table));
     c.clearCache();
-    c.exec("ALTER TABLE " + q(table) + " ADD COLUMN " + columnDefinition(column));
+    c.exec("ALTER TABLE " + q(table) + " ADD COLUMN " + definition);
+}
+
+bool SqliteCatalog::isStrict(const std::string& table)
+{
+    auto& c = connection();
+    std::string stored;
+    if (!c.tableExists(table, &stored))
+        return false;
+    try {
+        auto s = c.prepare("SELECT strict FROM pragma_table_list(?1) WHERE schema = 'main'");
+        s->bindAll({stored});
+        return s->step() && s->columnInt64(0) != 0;
+    } catch (const Error&) {
+        return false; // a SQLite before STRICT tables (3.37), which could not read one either
+    }
 }
 
 void SqliteCatalog::renameColumn(const std::string& table, const std::string& from, const std::string& to)
@@ -184,7 +237,8 @@ void SqliteCatalog::dropColumn(const std::string& table, const std::string& colu
 void SqliteCatalog::changeColumn(const std::string& table, const std::string& column, const std::string& newName,
                                  int type, int size)
 {
-    TableRebuild::changeColumn(connection(), table, column, newName, FieldType::declaredFor(type, size));
+    const CatalogColumn wanted{column, {type, size}, false};
+    TableRebuild::changeColumn(connection(), table, column, newName, declaration(wanted, isStrict(table)));
 }
 
 void SqliteCatalog::createNotNullIndex(const std::string& table, const std::string& column)

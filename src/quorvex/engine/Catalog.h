@@ -67,6 +67,10 @@ public:
     // SQLite rebuilds the table (TableRebuild); a server changes it with its own ALTER TABLE.
     virtual void changeColumn(const std::string& table, const std::string& column, const std::string& newName,
                               int type, int size) = 0;
+    // True for a table that declares its columns only as INT, INTEGER, REAL, TEXT, BLOB or ANY
+    // and refuses values of another type (SQLite's STRICT): addColumn and changeColumn then
+    // declare FieldType::strictDeclaredFor of the code, and the size is not kept.
+    virtual bool isStrict(const std::string& table) { (void)table; return false; }
     // True when changeColumn rebuilds the table (the design pages say so before asking).
     virtual bool rebuildsToChangeType() const = 0;
     // True when a Text column made shorter than some of its values keeps them whole; false
@@ -105,6 +109,7 @@ public:
     void dropColumn(const std::string& table, const std::string& column) override;
     void changeColumn(const std::string& table, const std::string& column, const std::string& newName, int type,
                       int size) override;
+    bool isStrict(const std::string& table) override;
     bool rebuildsToChangeType() const override { return true; }
     bool keepsLongerTexts() const override { return true; }
     void createNotNullIndex(const std::string& table, const std::string& column) override;

@@ -1,6 +1,8 @@
 #include "quorvex/engine/DataControl.h"
 
 #include "quorvex/engine/DBEngine.h"
+#include "quorvex/engine/SqliteConnection.h"
+#include "quorvex/engine/SqliteDatabase.h"
 #include "quorvex/engine/odbc/ConnectString.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
@@ -32,7 +34,16 @@ void DataControl::Refresh()
         return;
     }
     const std::string key = fmt::format("{}\n{}\n{}\n{}", databaseName_, engineConnect(), exclusive_, readOnly_);
-    if (!database_ || key != openedKey_) {
+    // A file read as it stood (another account's WAL file, see SqliteConnection) is opened
+    // again once others changed it: a Refresh shows their changes.
+    bool outdated = false;
+    if (const auto* sqlite = dynamic_cast<const SqliteDatabase*>(database_.get())) {
+        try {
+            outdated = sqlite->connection()->outdated();
+        } catch (const Error&) { // closed: left as it is
+        }
+    }
+    if (!database_ || key != openedKey_ || outdated) {
         if (database_)
             database_->Close();
         database_.reset();

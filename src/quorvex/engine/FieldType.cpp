@@ -141,6 +141,24 @@ std::string FieldType::declaredFor(int type, int size)
     }
 }
 
+std::string FieldType::strictDeclaredFor(int type)
+{
+    switch (type) {
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong: return "INTEGER";
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble: return "REAL";
+    case dbDate:
+    case dbText:
+    case dbMemo: return "TEXT";
+    case dbLongBinary: return "BLOB";
+    default: raise(err::InvalidFieldType, fmt::format("{} is not a field type code.", type));
+    }
+}
+
 int FieldType::fixedSize(int type)
 {
     switch (type) {

@@ -45,6 +45,11 @@ public:
     static DeclaredType fromDeclared(const std::string& declared);
     // The declaration a new column of this code gets; raises 3259 for an unknown code.
     static std::string declaredFor(int type, int size);
+    // The same in a STRICT table, which takes only INT, INTEGER, REAL, TEXT, BLOB and ANY:
+    // INTEGER for Yes/No, Byte, Integer and Long, REAL for Currency, Single and Double, TEXT for
+    // Date/Time (stored as ISO text), Text and Memo, BLOB for OLE Object. Such a column reads
+    // back as Long, Double, Memo or OLE Object (fromDeclared): a Text's size is not kept.
+    static std::string strictDeclaredFor(int type);
     // The size the engine reports for a code (Text: its length in characters).
     static int fixedSize(int type);
 

@@ -6,11 +6,17 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvkm {
@@ -57,6 +63,156 @@ void configure(sqlite3* db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
 }
 
+// ---- Reading a WAL file without making its -wal and -shm files -----------------------------
+//
+// SQLite reads a WAL database through two files beside it, the -wal and the -shm, and makes them
+// when they are missing, even for a read-only connection. Made by an account that may not write
+// the database, they belong to that account and carry the database's permission bits: its
+// owner can then open them only for reading, so the owner's next write fails ("read-only"), and
+// in a sticky folder (/tmp) the owner cannot even delete them. A read-only connection of such an
+// account therefore never makes them:
+// - the VFS below opens an existing -wal only (never creating it), and only for reading;
+// - the URI parameter readonly_shm=1 makes SQLite open an existing -shm only, for reading;
+// - with neither file there, the database file holds every committed change, and is read with
+//   immutable=1: SQLite then reads that file alone, takes no locks and never looks for changes.
+//   Such a connection is watched (ImmutableWatch): once the file changes under it (its owner
+//   wrote and checkpointed), its statements refuse to run, since its cached pages and the file
+//   no longer agree; opening again reads the file as it is then.
+
+sqlite3_vfs* defaultVfs() { return sqlite3_vfs_find(nullptr); }
+
+sqlite3_vfs* real(sqlite3_vfs* v) { return static_cast<sqlite3_vfs*>(v->pAppData); }
+
+int openWithoutMakingWal(sqlite3_vfs* v, const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    if (flags & SQLITE_OPEN_WAL)
+        flags = (flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE)) | SQLITE_OPEN_READONLY;
+    return real(v)->xOpen(real(v), name, file, flags, outFlags);
+}
+
+const char* noCreateVfsName = "qvkm-readonly-wal";
+
+// The default VFS, with every call passed on to it as itself (the unix VFS reads its own
+// pAppData), but for opening a -wal file.
+void registerNoCreateVfs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static sqlite3_vfs vfs = *defaultVfs();
+        sqlite3_vfs* base = defaultVfs();
+        vfs.pNext = nullptr;
+        vfs.zName = noCreateVfsName;
+        vfs.pAppData = base;
+        vfs.xOpen = openWithoutMakingWal;
+        vfs.xDelete = [](sqlite3_vfs* v, const char* n, int sync) { return real(v)->xDelete(real(v), n, sync); };
+        vfs.xAccess = [](sqlite3_vfs* v, const char* n, int f, int* out) {
+            return real(v)->xAccess(real(v), n, f, out);
+        };
+        vfs.xFullPathname = [](sqlite3_vfs* v, const char* n, int size, char* out) {
+            return real(v)->xFullPathname(real(v), n, size, out);
+        };
+        vfs.xDlOpen = [](sqlite3_vfs* v, const char* n) { return real(v)->xDlOpen(real(v), n); };
+        vfs.xDlError = [](sqlite3_vfs* v, int size, char* out) { real(v)->xDlError(real(v), size, out); };
+        vfs.xDlSym = [](sqlite3_vfs* v, void* h, const char* sym) { return real(v)->xDlSym(real(v), h, sym); };
+        vfs.xDlClose = [](sqlite3_vfs* v, void* h) { real(v)->xDlClose(real(v), h); };
+        vfs.xRandomness = [](sqlite3_vfs* v, int size, char* out) { return real(v)->xRandomness(real(v), size, out); };
+        vfs.xSleep = [](sqlite3_vfs* v, int us) { return real(v)->xSleep(real(v), us); };
+        vfs.xCurrentTime = [](sqlite3_vfs* v, double* t) { return real(v)->xCurrentTime(real(v), t); };
+        vfs.xGetLastError = [](sqlite3_vfs* v, int size, char* out) {
+            return real(v)->xGetLastError ? real(v)->xGetLastError(real(v), size, out) : 0;
+        };
+        if (base->iVersion >= 2 && base->xCurrentTimeInt64)
+            vfs.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* t) {
+                return real(v)->xCurrentTimeInt64(real(v), t);
+            };
+        if (base->iVersion >= 3) {
+            vfs.xSetSystemCall = [](sqlite3_vfs* v, const char* n, sqlite3_syscall_ptr f) {
+                return real(v)->xSetSystemCall(real(v), n, f);
+            };
+            vfs.xGetSystemCall = [](sqlite3_vfs* v, const char* n) { return real(v)->xGetSystemCall(real(v), n); };
+            vfs.xNextSystemCall = [](sqlite3_vfs* v, const char* n) { return real(v)->xNextSystemCall(real(v), n); };
+        }
+        sqlite3_vfs_register(&vfs, 0);
+    });
+}
+
+// A file name as a SQLite URI (absolute, with the characters URIs give a meaning escaped),
+// followed by the query `parameters`.
+std::string uriOf(const std::string& path, const std::string& parameters)
+{
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(path, ec).string();
+    std::string out = "file://";
+    for (const char ch : ec ? path : absolute) {
+        if (ch == '%' || ch == '?' || ch == '#')
+            out += fmt::format("%{:02X}", static_cast<unsigned char>(ch));
+        else
+            out += ch;
+    }
+    return out + "?" + parameters;
+}
+
+// The database header says the file is in WAL mode (its read version is 2).
+bool walModeFile(const std::string& path)
+{
+    unsigned char header[100] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const std::size_t n = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    return n == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0 && header[19] == 2;
+}
+
+// The -wal file holds no complete frame (a page written there): absent, empty or a header only.
+// The database file then holds every committed change.
+bool walHoldsNoPages(const std::string& path)
+{
+    unsigned char header[100] = {};
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        (void)std::fread(header, 1, sizeof header, f);
+        std::fclose(f);
+    }
+    std::uint32_t pageSize = (static_cast<std::uint32_t>(header[16]) << 8) | header[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    struct stat st {};
+    if (::stat((path + "-wal").c_str(), &st) != 0)
+        return errno == ENOENT;
+    return static_cast<std::uint64_t>(st.st_size) < 32u + 24u + std::max<std::uint32_t>(pageSize, 512);
+}
+
+// ---- Connections opened with immutable=1 -----------------------------------------------------
+
+struct FileState {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtimeNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> fileState(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileState{st.st_dev, st.st_ino, st.st_size,
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+struct ImmutableWatch {
+    std::mutex mutex;
+    std::unordered_map<sqlite3*, std::pair<std::string, FileState>> opened; // handle -> file as opened
+    std::atomic<int> count{0};
+};
+
+ImmutableWatch& immutableWatch()
+{
+    static ImmutableWatch w;
+    return w;
+}
+
 } // namespace
 
 SqliteConnection::SqliteConnection(sqlite3* db, std::string path, bool readOnly)
@@ -65,6 +221,44 @@ SqliteConnection::SqliteConnection(sqlite3* db, std::string path, bool readOnly)
 }
 
 SqliteConnection::~SqliteConnection() { close(); }
+
+bool SqliteConnection::watchingImmutable() { return immutableWatch().count.load(std::memory_order_relaxed) > 0; }
+
+void SqliteConnection::checkUnchanged(sqlite3* db)
+{
+    auto& w = immutableWatch();
+    std::string path;
+    FileState opened;
+    {
+        std::lock_guard lock(w.mutex);
+        const auto it = w.opened.find(db);
+        if (it == w.opened.end())
+            return;
+        path = it->second.first;
+        opened = it->second.second;
+    }
+    if (fileState(path) != opened)
+        raise(err::CannotOpenFile,
+              fmt::format("The database '{}' was opened for reading only, as it stood, and another user has changed "
+                          "it since; open it again (Refresh) to read it as it is now.",
+                          path));
+}
+
+bool SqliteConnection::outdated() const
+{
+    if (!immutable_ || !db_)
+        return false;
+    auto& w = immutableWatch();
+    FileState opened;
+    {
+        std::lock_guard lock(w.mutex);
+        const auto it = w.opened.find(db_);
+        if (it == w.opened.end())
+            return false;
+        opened = it->second.second;
+    }
+    return fileState(path_) != opened || !walHoldsNoPages(path_);
+}
 
 std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path, bool exclusive,
                                                          bool readOnly)
@@ -80,17 +274,62 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
     // writes are refused up front instead of failing half-way.
     const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folderOf(path).c_str(), W_OK) == 0;
     const bool ro = readOnly || !writable;
-    sqlite3* db = nullptr;
-    const int flags = (ro ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-    std::shared_ptr<SqliteConnection> c(new SqliteConnection(db, path, ro || (db && sqlite3_db_readonly(db, "main") == 1)));
-    if (rc != SQLITE_OK)
-        raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be opened.", path));
-    configure(db);
-    try {
+    // Files SQLite makes beside the database (-wal, -shm) are safe only when this process may
+    // write the database and its folder: they then get the database's permission bits (and, for
+    // root, its owner). Otherwise a WAL file is read without making them (see above).
+    enum class How { Plain, NoWalFiles, Immutable };
+    auto openAs = [&](How how) {
+        sqlite3* db = nullptr;
+        int flags = (ro ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+        int rc = SQLITE_OK;
+        if (how == How::Plain) {
+            rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+        } else {
+            flags |= SQLITE_OPEN_URI;
+            if (how == How::NoWalFiles)
+                registerNoCreateVfs();
+            rc = sqlite3_open_v2(uriOf(path, how == How::NoWalFiles ? "readonly_shm=1" : "immutable=1").c_str(), &db,
+                                 flags, how == How::NoWalFiles ? noCreateVfsName : nullptr);
+        }
+        std::shared_ptr<SqliteConnection> c(
+            new SqliteConnection(db, path, ro || (db && sqlite3_db_readonly(db, "main") == 1)));
+        if (rc != SQLITE_OK)
+            raise(err::CannotOpenFile, fmt::format("The database file '{}' could not be opened.", path));
+        configure(db);
         // Reading the schema proves the file is a database. The journal mode found is kept:
         // the file belongs to whoever made it, and opening it changes nothing in it.
         c->exec("SELECT count(*) FROM sqlite_master");
+        return c;
+    };
+    std::shared_ptr<SqliteConnection> c;
+    try {
+        if (!ro || writable) {
+            c = openAs(How::Plain);
+        } else {
+            try {
+                c = openAs(How::NoWalFiles);
+            } catch (const Error& e) {
+                // Without its -wal and -shm a WAL file cannot be read with locks; it can as it
+                // stands when the -wal holds nothing the file lacks. Taken before the file is
+                // read: the state seen is the one read. A lock of another user is no missing
+                // file: it is reported as such.
+                const auto state = fileState(path);
+                if (e.number() == err::DataLocked || !walModeFile(path) || !state)
+                    throw;
+                if (!walHoldsNoPages(path))
+                    raise(err::CannotOpenFile,
+                          fmt::format("The database '{}' has changes in its '-wal' file that this account cannot read "
+                                      "without files it may not make beside it; it can be read once a user who may "
+                                      "write the folder has opened and closed it.",
+                                      path));
+                c = openAs(How::Immutable);
+                c->immutable_ = true;
+                auto& w = immutableWatch();
+                std::lock_guard lock(w.mutex);
+                w.opened[c->db_] = {path, *state};
+                ++w.count;
+            }
+        }
         if (exclusive) {
             c->exec("PRAGMA locking_mode=EXCLUSIVE");
             if (!c->readOnly()) {
@@ -169,6 +408,12 @@ sqlite3* SqliteConnection::handle() const
 void SqliteConnection::close()
 {
     cache_.clear();
+    if (db_ && immutable_) {
+        auto& w = immutableWatch();
+        std::lock_guard lock(w.mutex);
+        if (w.opened.erase(db_))
+            --w.count;
+    }
     if (db_) {
         // close_v2 defers the release until statements still held by record sets finalize.
         sqlite3_close_v2(db_);

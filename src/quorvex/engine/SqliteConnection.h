@@ -5,6 +5,12 @@
 // folder that cannot be written opens read-only. A statement blocked by another writer waits up
 // to busyTimeoutMs, then fails with 3260, which the form turns into a Retry/Cancel question:
 // the wait is short so that a window never seems frozen.
+//
+// A WAL file that this process may not write (or whose folder it may not write) is read without
+// making the -wal and -shm files SQLite keeps beside it, which would belong to this account and
+// keep the database's owner from writing: it reads through the owner's files while they exist,
+// and otherwise reads the database file as it stands (immutable()), seeing no later change of
+// others until it is opened again.
 #include "quorvex/engine/Statement.h"
 #include "quorvex/engine/WriteStamp.h"
 
@@ -37,6 +43,18 @@ public:
     void close();
     bool readOnly() const { return readOnly_; }
     const std::string& path() const { return path_; }
+    // Opened with SQLite's immutable=1: a WAL file without its -wal and -shm, in a place where
+    // this process may not make them. It reads the database file alone, takes no locks and sees
+    // no change that others make; once the file itself changes (its owner wrote and SQLite
+    // moved the changes into it), every statement fails with 3051 until it is opened again.
+    bool immutable() const { return immutable_; }
+    // True for an immutable connection when opening the file again would read more or other
+    // data: the file changed, or another user's -wal holds changes.
+    bool outdated() const;
+    // Statement::step asks before a statement starts: 3051 when db is an immutable connection
+    // whose file changed since it was opened. Nothing is asked while no such connection exists.
+    static bool watchingImmutable();
+    static void checkUnchanged(sqlite3* db);
 
     void exec(const std::string& sql);
     std::unique_ptr<Statement> prepare(const std::string& sql) const;
@@ -81,6 +99,7 @@ private:
     sqlite3* db_;
     std::string path_;
     bool readOnly_;
+    bool immutable_ = false;
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 

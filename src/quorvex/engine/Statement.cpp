@@ -75,6 +75,10 @@ void Statement::bindStatic(int index, const SqlValue& value)
 
 bool Statement::step()
 {
+    // A statement about to start on a connection that reads a file as it stood (immutable)
+    // first makes sure the file still stands so.
+    if (SqliteConnection::watchingImmutable() && !sqlite3_stmt_busy(stmt_))
+        SqliteConnection::checkUnchanged(db_);
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;

@@ -181,6 +181,66 @@ private:
     bool changed_ = false;
 };
 
+// ---- The statistics of ANALYZE ------------------------------------------------------------
+
+// Rows of one of SQLite's statistics tables (sqlite_stat1, and sqlite_stat3/4 of builds that
+// keep them), with their column names.
+struct KeptRows {
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<std::vector<SqlValue>> rows;
+};
+
+const char* const statisticsTables[] = {"sqlite_stat1", "sqlite_stat3", "sqlite_stat4"};
+
+// The statistics rows of `table` (its own and those of its indexes, which all carry the table's
+// name in `tbl`), whatever the case they spell it in.
+std::vector<KeptRows> statisticsOf(SqliteConnection& c, const std::string& table)
+{
+    std::vector<KeptRows> out;
+    for (const char* name : statisticsTables) {
+        if (!c.tableExists(name))
+            continue;
+        KeptRows kept{name, {}, {}};
+        auto s = c.prepare(fmt::format("SELECT * FROM {} WHERE tbl = ?1 COLLATE NOCASE", name));
+        s->bindAll({table});
+        for (int i = 0; i < s->columnCount(); ++i)
+            kept.columns.push_back(s->columnName(i));
+        while (s->step()) {
+            std::vector<SqlValue> row;
+            for (int i = 0; i < s->columnCount(); ++i)
+                row.push_back(s->column(i));
+            kept.rows.push_back(std::move(row));
+        }
+        if (!kept.rows.empty())
+            out.push_back(std::move(kept));
+    }
+    return out;
+}
+
+void restoreStatistics(SqliteConnection& c, const std::string& table, const std::vector<KeptRows>& statistics)
+{
+    for (const auto& kept : statistics) {
+        // DROP TABLE deleted only the rows spelling the name exactly as the table does.
+        auto drop = c.prepare(fmt::format("DELETE FROM {} WHERE tbl = ?1 COLLATE NOCASE", kept.table));
+        drop->bindAll({table});
+        drop->step();
+        std::string names, marks;
+        for (std::size_t i = 0; i < kept.columns.size(); ++i) {
+            names += (i ? ", " : "") + q(kept.columns[i]);
+            marks += i ? ", ?" : "?";
+        }
+        auto insert = c.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", kept.table, names, marks));
+        for (const auto& row : kept.rows) {
+            insert->bindAll(row);
+            insert->step();
+        }
+    }
+    // This connection's query planner reads them again (other connections do when they next
+    // read the changed schema); ANALYZE of SQLite's own table gathers nothing.
+    c.exec("ANALYZE sqlite_master");
+}
+
 // ---- The use registry -----------------------------------------------------------------------
 
 struct UseRegistry {
@@ -350,9 +410,11 @@ void TableRebuild::changeColumn(SqliteConnection& c, const std::string& table, c
             raise(err::ItemNotFound, fmt::format("There is no table named '{}' in this database.", table));
         createSql = std::get<std::string>(s->column(0));
     }
+    // SQLite keeps in tbl_name the spelling that CREATE TRIGGER ... ON used, which may differ in
+    // case from the table's own; DROP TABLE drops those triggers all the same.
     std::vector<StoredObject> dependents;
     {
-        auto s = c.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 "
+        auto s = c.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
                            "AND type IN ('index', 'trigger') AND sql IS NOT NULL ORDER BY rowid");
         s->bindAll({stored});
         while (s->step())
@@ -384,6 +446,10 @@ void TableRebuild::changeColumn(SqliteConnection& c, const std::string& table, c
         }
     }
 
+    // DROP TABLE deletes the table's statistics (ANALYZE's rows for it and its indexes); they
+    // are put back under the same names, which the rebuilt table and its indexes have again.
+    const std::vector<KeptRows> statistics = statisticsOf(c, stored);
+
     const std::string temp = freshName(c, stored);
     c.exec(withColumnType(createSql, temp, columnName, declared));
     step("copy created");
@@ -400,7 +466,16 @@ void TableRebuild::changeColumn(SqliteConnection& c, const std::string& table, c
                 rowid = aliases[k];
     }
     const std::string target = rowid.empty() ? list : rowid + (list.empty() ? "" : ", " + list);
-    c.exec(fmt::format("INSERT INTO {} ({}) SELECT {} FROM {}", q(temp), target, target, q(stored)));
+    try {
+        c.exec(fmt::format("INSERT INTO {} ({}) SELECT {} FROM {}", q(temp), target, target, q(stored)));
+    } catch (const Error& e) {
+        // A STRICT table refuses a value its new type cannot hold.
+        if (e.number() != err::ConversionError)
+            throw;
+        raise(err::ConversionError, fmt::format("Some values of the field '{}' cannot be stored as {}; nothing was "
+                                                "changed.",
+                                                columnName, declared));
+    }
     step("rows copied");
     c.exec("DROP TABLE " + q(stored));
     step("old dropped");
@@ -424,6 +499,10 @@ void TableRebuild::changeColumn(SqliteConnection& c, const std::string& table, c
     for (const auto& d : dependents)
         c.exec(d.sql);
     step("dependents created");
+    if (!statistics.empty()) {
+        restoreStatistics(c, stored, statistics);
+        step("statistics restored");
+    }
 
     const std::int64_t violationsAfter = foreignKeyViolations(c);
     if (violationsAfter > violationsBefore)
