@@ -264,5 +264,21 @@ TEST_F(Demo, ARefusedSaveIsSaidInABoxAnsweredByAClick)
     EXPECT_EQ(queryCount(db_, "SELECT * FROM Album"), before);
 }
 
+// The albums' Table is the active one; the wheel over the artists' list makes the artists' Table
+// the one the bar acts on before their record moves, so Delete marks the artist the person now
+// looks at, and no album.
+TEST_F(Demo, TheWheelOverTheOtherListMakesItsTableTheOneTheBarActsOn)
+{
+    firstAlbum();
+    const int artists = queryCount(db_, "SELECT * FROM Artist");
+    const std::string shown =
+        queryText(db_, "SELECT ArtistId FROM Artist ORDER BY Name LIMIT 1 OFFSET " + std::to_string(artists - 4));
+    session().click(window_, 1500 / 15 + 60, 120 / 15 + 40, 4); // one notch up: three records back
+    keys({"alt+d"});
+    EXPECT_TRUE(eventuallyQuery("SELECT group_concat(ArtistId) FROM Artist WHERE DEL IS NOT NULL", shown));
+    EXPECT_EQ(queryCount(db_, "SELECT * FROM Album WHERE DEL IS NOT NULL"), 0);
+    checkScreenshot(window_, "demo-two-tables-muted");
+}
+
 } // namespace
 } // namespace qvkm::test::gui

@@ -415,9 +415,11 @@ private:
     // move was made.
     template <class F>
     bool guardedMove(F&& move);
-    // Asks whether to try again a step that met another user's lock: true for Retry. A change
-    // (a save, a mark) stays pending on Cancel; a move stays on the record shown.
-    bool askRetryBusy(bool change = true);
+    // Asks whether to try again a step that met another user's lock: true for Retry. The box
+    // says what Cancel does (`cancelDoes`, ending with a full stop).
+    bool askRetryBusy(const char* cancelDoes);
+    static constexpr const char* kCancelKeepsChange = "give up this change for now.";
+    static constexpr const char* kCancelStays = "stay on the record shown.";
     // Puts the record set, the window, the selection and the scroll bar back on `position`
     // with the window at `start`, after a move that failed part way.
     void putBackPosition(std::int32_t position, std::int32_t start, std::uint32_t fills);

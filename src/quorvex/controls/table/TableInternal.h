@@ -67,7 +67,7 @@ void Table::whileBusyRetry(F&& write)
             host.setMousePointer(pointer);
             if (e.number() != err::DataLocked)
                 throw;
-            if (!askRetryBusy(true)) {
+            if (!askRetryBusy(kCancelKeepsChange)) {
                 e.markReported();
                 throw;
             }
@@ -87,7 +87,7 @@ bool Table::guardedMove(F&& move)
             return true;
         } catch (Error& e) {
             putBackPosition(position, start, fills);
-            if (e.number() == err::DataLocked && askRetryBusy(false))
+            if (e.number() == err::DataLocked && askRetryBusy(kCancelStays))
                 continue;
             if (e.number() != err::DataLocked && !e.reported())
                 ShowHandlerError(e, extender(), "");

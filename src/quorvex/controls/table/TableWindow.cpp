@@ -54,18 +54,29 @@ void Table::Refresh()
                                                 (enableDel_ ? ActionDelete : 0) |
                                                 (enableRecall_ ? ActionRecall : 0) |
                                                 (enableErase_ ? ActionErase : 0));
-    try {
-        data_.setRecordSource(ComposeSql());
-        Reload();
-        // A database or record source that cannot be written offers no command that writes.
-        auto db = data_.Database();
-        auto rs = data_.Recordset();
-        if ((db && !db->Updatable()) || (rs && !rs->Updatable()))
-            enabledActions_ = 0;
-        Repositioned();
-    } catch (Error& e) {
-        host.setMousePointer(pointer);
-        failOpening(e);
+    for (;;) {
+        try {
+            data_.setRecordSource(ComposeSql());
+            Reload();
+            // A database or record source that cannot be written offers no command that writes.
+            auto db = data_.Database();
+            auto rs = data_.Recordset();
+            if ((db && !db->Updatable()) || (rs && !rs->Updatable()))
+                enabledActions_ = 0;
+            Repositioned();
+        } catch (Error& e) {
+            host.setMousePointer(pointer);
+            // Another user's lock: the person may wait for it to go; otherwise the Table closes
+            // visibly, as after any failed opening.
+            if (e.number() == err::DataLocked && askRetryBusy("leave the list closed for now.")) {
+                host.setMousePointer(pointer::Hourglass);
+                continue;
+            }
+            if (e.number() == err::DataLocked)
+                e.markReported();
+            failOpening(e);
+        }
+        break;
     }
     host.setMousePointer(pointer);
     refreshDone_ = true;
@@ -713,13 +724,10 @@ void Table::onListClick()
     });
 }
 
-bool Table::askRetryBusy(bool change)
+bool Table::askRetryBusy(const char* cancelDoes)
 {
     MessageBoxRequest box;
-    box.text = change ? "The database is busy: another user is writing to it. Retry, or Cancel to give up this change "
-                        "for now."
-                      : "The database is busy: another user is writing to it. Retry, or Cancel to stay on the record "
-                        "shown.";
+    box.text = std::string("The database is busy: another user is writing to it. Retry, or Cancel to ") + cancelDoes;
     box.style = mb::RetryCancel | mb::Exclamation;
     box.title = ControlTitle(extender());
     return Host::current().messageBox(box) == mb::Retry;
