@@ -84,7 +84,7 @@ TEST_F(Runner, ATranscriptThatCannotBeWrittenEndsWithStatus3)
     FillingBuffer filling(200);
     std::ostream out(&filling);
     std::ostringstream err;
-    EXPECT_EQ(qvrun::runQvrun({"qvrun", "--headless", "--script", path, form}, out, err), 3);
+    EXPECT_EQ(qvkm::qvrun::runQvrun({"qvrun", "--headless", "--script", path, form}, out, err), 3);
     EXPECT_EQ(filling.taken.size(), 200u);
     EXPECT_NE(err.str().find("qvrun: standard output: the transcript could not be written in full"),
               std::string::npos) << err.str();
