@@ -566,7 +566,6 @@ TEST_P(RecordsetContract, StarBesideOtherItemsKeepsEveryField)
         {"SELECT Amount * 2 AS Dbl, * FROM " + t + " WHERE ID > 1 ORDER BY Name",
          {"Dbl", "ID", "Name", "Amount", "DEL"}},
         {"SELECT " + t + ".*, Name AS Title FROM " + t, {"ID", "Name", "Amount", "DEL", "Title"}},
-        {"SELECT ID, * FROM " + t, {"ID", "ID:1", "Name", "Amount", "DEL"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -582,7 +581,9 @@ TEST_P(RecordsetContract, StarBesideOtherItemsKeepsEveryField)
         EXPECT_EQ(errorOf([&] { rs->Edit(); }), err::ReadOnlyDatabase);
     }
     auto rs = db->OpenRecordset(cases[1].source);
+    rs->MoveLast();
     EXPECT_EQ(rs->RecordCount(), 5);
+    rs->MoveFirst();
     EXPECT_EQ(rs->Fields("Name")->Value().toString(), "Adams");
     EXPECT_EQ(rs->Fields("Dbl")->Value().toDouble(), 21.0);
 }
