@@ -81,13 +81,12 @@ int runQvrun(const std::vector<std::string>& args, std::ostream& out, std::ostre
     Transcript transcript(in.transcriptSink(&out));
 
     HeadlessRun run(transcript);
-    if (const int status =
-            ScriptRunner::loadStartAndRun(run, in.spec, options->form, in.factory, in.script, options->script, err))
-        return status;
-    if (in.script && run.host().pendingAnswers() > 0)
+    const int status =
+        ScriptRunner::loadStartAndRun(run, in.spec, options->form, in.factory, in.script, options->script, err);
+    if (status == 0 && in.script && run.host().pendingAnswers() > 0)
         err << "qvrun: warning: " << run.host().pendingAnswers()
             << " queued answer(s) were not taken by any message box\n";
-    return 0;
+    return in.endTranscript(status, &out, options->transcript, err);
 }
 
 } // namespace qvkm::qvrun

@@ -30,4 +30,20 @@ bool RunInputs::read(const std::string& form, const std::string& scriptFile, con
     return true;
 }
 
+int RunInputs::endTranscript(int status, std::ostream* fallback, const std::string& name, std::ostream& err)
+{
+    bool lost = false;
+    if (transcriptFile.is_open()) {
+        transcriptFile.close(); // keeps a failure of an earlier write, adds one of its own
+        lost = transcriptFile.fail();
+    } else if (fallback) {
+        lost = !fallback->flush();
+    }
+    if (!lost)
+        return status;
+    err << "qvrun: " << (name.empty() ? std::string("standard output") : name)
+        << ": the transcript could not be written in full\n";
+    return 3;
+}
+
 } // namespace qvkm::qvrun

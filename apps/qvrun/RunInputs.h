@@ -26,6 +26,11 @@ struct RunInputs {
               std::ostream& err);
     // Where the transcript goes: the file, or `fallback` when none was named.
     std::ostream* transcriptSink(std::ostream* fallback) { return transcriptFile.is_open() ? &transcriptFile : fallback; }
+    // Ends the run's transcript: closes the file (or flushes `fallback`, when given and the
+    // transcript went there) and gives the run's status, or 3 when an entry could not be
+    // written (a full disk, a closed pipe), the reason on err: a transcript with entries
+    // missing is never passed off as the record of the run. `name` is the --transcript file.
+    int endTranscript(int status, std::ostream* fallback, const std::string& name, std::ostream& err);
 };
 
 } // namespace qvkm::qvrun

@@ -33,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FromCase{"SELECT * FROM Clients ORDER BY Name GROUP BY x", "CLIENTS ORDER BY NAME"},
                       FromCase{"SELECT City FROM Clients GROUP BY City HAVING Count(*) > 1", "CLIENTS"},
                       FromCase{"SELECT * FROM A INNER JOIN B ON A.ID = B.ID WHERE A.X = 1", "A INNER JOIN B ON A.ID = B.ID"},
-                      FromCase{"SELECT *\nFROM Clients", "SELECT *\nFROM CLIENTS"}));
+                      FromCase{"SELECT *\nFROM Clients", "SELECT *\nFROM CLIENTS"},
+                      // A name that SQL would read as a table and an alias stays one name.
+                      FromCase{"Kunden Liste", "[KUNDEN LISTE]"}, FromCase{" [Kunden Liste] ", "[KUNDEN LISTE]"},
+                      FromCase{"Kunden-Liste", "[KUNDEN-LISTE]"}, FromCase{"Bücher", "BüCHER"},
+                      FromCase{"SELECT * FROM [Kunden Liste] WHERE A = 1", "[KUNDEN LISTE]"}));
 
 struct NextCase {
     const char* name;
@@ -134,6 +138,31 @@ TEST_F(AutoID, SavingAnAddedRecordStoresTheNumber)
     EXPECT_EQ(scalar("SELECT ID FROM Items WHERE Name = 'new'"), "3");
     EXPECT_FALSE(id->Assigned());
     EXPECT_EQ(id->FieldAutoID().Caption(), "3");
+    EXPECT_TRUE(host.messageBoxes().empty()) << boxes();
+}
+
+// A record source that is a table name with a blank or a sign in it, as written in the
+// Table's RecordSource: the number is computed from that table and saved without a box.
+TEST_F(ColumnFixture, AddingOverATableNamedWithABlankStoresTheNextNumber)
+{
+    for (const std::string table : {"Kunden Liste", "Bücher-Liste"}) {
+        SCOPED_TRACE(table);
+        sql("CREATE TABLE \"" + table + "\" (ID INTEGER, Name VARCHAR(10));"
+            "INSERT INTO \"" + table + "\" VALUES (1, 'a'), (2, 'b'), (4, 'c');");
+    }
+    // A table named like the name's first word would be read in its place.
+    sql("CREATE TABLE Kunden (ID INTEGER); INSERT INTO Kunden VALUES (1), (2), (3), (4), (5);");
+    EXPECT_EQ(ColumnAutoID::NextFreeID(db, "", "Kunden Liste", "ID", 0), 3);
+    EXPECT_EQ(ColumnAutoID::NextFreeID(db, "", "Bücher-Liste", "ID", 0), 3);
+    placeTable("Kunden Liste");
+    addColumn<ColumnAutoID>("ColID", "ID");
+    auto& name = addColumn<ColumnEdit>("ColName", "Name");
+    start();
+    table().QVAction(ActionAdd);
+    name.setDataValue("new");
+    save();
+    EXPECT_EQ(scalar("SELECT ID FROM \"Kunden Liste\" WHERE Name = 'new'"), "3");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Kunden"), "5");
     EXPECT_TRUE(host.messageBoxes().empty()) << boxes();
 }
 

@@ -1,7 +1,10 @@
 #include "EngineFixture.h"
 
+#include "quorvex/engine/FieldType.h"
+
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <fstream>
 
 using namespace qvkm;
@@ -47,12 +50,18 @@ TEST_F(DatabaseTest, OpeningAndCreatingFailWithTheirNumbers)
         // An ODBC connect string goes to the server backend: no such data source.
         {[&] { DBEngine::OpenDatabase(path("exists.db"), false, false, "ODBC;DSN=qv_no_such_source"); }, 3024},
         {[&] { DBEngine::CreateDatabase("ODBC;DSN=qv_no_such_source"); }, 3170},
+        // A NUL inside a name would end it early, at another file (here one that exists).
+        {[&] { DBEngine::OpenDatabase(path("exists.db") + std::string("\0.bak", 5)); }, 3055},
+        {[&] { DBEngine::OpenDatabase(path("exists.db") + std::string("\0", 1), false, true); }, 3055},
+        {[&] { DBEngine::CreateDatabase(path("made.db") + std::string("\0.tmp", 5)); }, 3055},
+        {[&] { DBEngine::OpenDatabase(path("exists.db"), false, false, std::string("ODBC;DSN=x\0;", 12)); }, 3001},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(errorOf(cases[i].f), cases[i].error);
     }
     EXPECT_FALSE(std::filesystem::exists(path("missing.db"))); // opening never creates
+    EXPECT_FALSE(std::filesystem::exists(path("made.db")));
     auto db = DBEngine::OpenDatabase(path("exists.db"), false, true, "Access");
     EXPECT_EQ(db->Name(), path("exists.db"));
     EXPECT_EQ(errorOf([&] { db->Execute("DELETE FROM Clients"); }), 3027);
@@ -233,6 +242,67 @@ TEST_F(DatabaseTest, InsertSelectMapsByNameAndSelectIntoKeepsDeclaredTypes)
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(errorOf([&] { db->Execute(c.sql); }), c.error);
     }
+}
+
+// SQLite reports a declared type without its quotes: in a file another tool wrote, a type may
+// hold any text. Copying such a table (a snapshot, SELECT INTO, a SELECT INTO from another file)
+// keeps each type as the same text and runs nothing that the text says.
+TEST_F(DatabaseTest, DeclaredTypesOfAFileAreCopiedAsTextNeverAsSql)
+{
+    const std::string file = path("other.db"), script = path("make.sql");
+    struct Column {
+        const char* name;
+        const char* written; // in the sqlite3 program's CREATE TABLE
+        const char* type;    // as SQLite reports it
+    };
+    const Column columns[] = {
+        {"A", "\"x\"\"); DROP TABLE Victim; --\"", "x\"); DROP TABLE Victim; --"},
+        {"B", "[y) NOT NULL, Z TEXT); --]", "y) NOT NULL, Z TEXT); --"},
+        {"C", "\"NOT NULL\"", "NOT NULL"},
+        {"D", "VARCHAR(10)", "VARCHAR(10)"},
+        {"E", "\"Größe (cm)\"", "Größe (cm)"},
+        {"F", "NUMERIC( 19, 4 )", "NUMERIC( 19, 4 )"},
+        {"G", "UNSIGNED BIG INT", "UNSIGNED BIG INT"},
+        {"H", "`CHECK`", "CHECK"},
+    };
+    {
+        std::ofstream sql(script);
+        sql << "CREATE TABLE Victim (X);\nCREATE TABLE T (";
+        for (std::size_t i = 0; i < std::size(columns); ++i)
+            sql << (i ? ", " : "") << columns[i].name << " " << columns[i].written;
+        sql << ");\nINSERT INTO T VALUES (1, NULL, NULL, 'd', 'e', 2.5, 7, 'h');\n";
+    }
+    ASSERT_EQ(std::system(("sqlite3 '" + file + "' < '" + script + "'").c_str()), 0);
+    for (const Column& c : columns)
+        ASSERT_EQ(declaredType(file, "T", c.name), c.type);
+
+    auto other = DBEngine::OpenDatabase(file);
+    auto snap = other->OpenRecordset("SELECT * FROM T", dbOpenSnapshot);
+    snap->MoveLast();
+    EXPECT_EQ(snap->RecordCount(), 1);
+    EXPECT_EQ(snap->Fields()->Count(), static_cast<int>(std::size(columns)));
+    EXPECT_EQ(snap->Fields("D")->Value().toString(), "d");
+    snap->Close();
+    EXPECT_EQ(other->Execute("SELECT * INTO [Copy] FROM [T]"), 1);
+    other->Close();
+    auto db = clients();
+    EXPECT_EQ(db->Execute("SELECT * INTO [Moved] FROM [T] IN '" + file + "'"), 1);
+    db->Close();
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(declaredType(file, "Copy", c.name), c.type);
+        EXPECT_EQ(declaredType(path("clients.db"), "Moved", c.name), c.type);
+    }
+    EXPECT_EQ(declaredType(file, "Victim", "X"), "");
+    EXPECT_EQ(declaredType(file, "Z", "Z"), "?");
+
+    // Kept as written: type words with a size; quoted: everything else.
+    EXPECT_EQ(FieldType::declarationSql("DOUBLE PRECISION"), "DOUBLE PRECISION");
+    EXPECT_EQ(FieldType::declarationSql("DECIMAL(-1, +2.5)"), "DECIMAL(-1, +2.5)");
+    EXPECT_EQ(FieldType::declarationSql("INT DEFAULT 5"), "\"INT DEFAULT 5\"");
+    EXPECT_EQ(FieldType::declarationSql("INT) --"), "\"INT) --\"");
+    EXPECT_EQ(FieldType::declarationSql("VARCHAR(10) COLLATE"), "\"VARCHAR(10) COLLATE\"");
+    EXPECT_EQ(FieldType::declarationSql("VARCHAR(10)(2)"), "\"VARCHAR(10)(2)\"");
 }
 
 TEST_F(DatabaseTest, TablesOfOtherToolsGetSensibleTypeCodes)

@@ -199,6 +199,7 @@ TEST_F(RecordsetTest, SnapshotsAndNonUpdatableSourcesAreReadOnly)
         "SELECT Clients.ID, Towns.ID, Town FROM Clients INNER JOIN Towns ON Clients.ID = Towns.ID",
         "SELECT count(*) AS N FROM Clients",
         "SELECT Name & '!' AS Shout FROM Clients",
+        "SELECT ID, * FROM Clients", // a * beside a field: all of them, as a copy
     };
     for (const char* s : sources) {
         SCOPED_TRACE(s);
@@ -212,6 +213,10 @@ TEST_F(RecordsetTest, SnapshotsAndNonUpdatableSourcesAreReadOnly)
     auto join = db->OpenRecordset(sources[1]);
     EXPECT_EQ(join->Fields(1)->Name(), "ID:1");
     EXPECT_EQ(join->Fields("Town")->Value().toString(), "Oslo");
+    auto both = db->OpenRecordset(sources[4]);
+    EXPECT_EQ(both->Fields()->Count(), 8);
+    EXPECT_EQ(both->Fields(1)->Name(), "ID:1");
+    EXPECT_EQ(both->Fields("Name")->Value().toString(), "Adams");
     auto count = db->CreateSnapshot(sources[2]);
     EXPECT_EQ(count->Fields("N")->Value().toInt32(), 5);
     // A snapshot keeps its rows when the table changes.

@@ -1,5 +1,6 @@
 #include "quorvex/host/PlainControls.h"
 
+#include "quorvex/base/Error.h"
 #include "quorvex/host/CheckBox.h"
 #include "quorvex/host/CommandButton.h"
 #include "quorvex/host/Extender.h"
@@ -51,6 +52,56 @@ struct SmallForm {
         form.show();
     }
 };
+
+// A form finds its controls by name and array index after every rename, re-index and removal,
+// and a control placed without a tab index comes after all others, however many there are
+// (thousands of labels are placed in steps that do not grow with their number).
+TEST(PlainControls, TheFormFindsItsControlsAfterEveryChange)
+{
+    HeadlessHost host;
+    Form form;
+    constexpr int n = 20000;
+    for (int i = 0; i < n; ++i)
+        form.add(makePlainControl("Label"), "Lbl", i);
+    for (int i = 0; i < n; ++i)
+        form.add(makePlainControl("Label"), "L" + std::to_string(i));
+    ASSERT_EQ(form.count(), 2 * n);
+    EXPECT_EQ(form.find("Lbl", 1234), &form.item(1234));
+    EXPECT_EQ(form.find("L77"), &form.item(n + 77));
+    EXPECT_EQ(form.find("Lbl"), nullptr);
+    EXPECT_EQ(form.find("L77", 0), nullptr);
+    EXPECT_EQ(form.find("Lbl", -2), nullptr);
+    EXPECT_EQ(form.item(2 * n - 1).TabIndex(), 2 * n - 1);
+    EXPECT_THROW(form.add(makePlainControl("Label"), "L5"), Error);
+    EXPECT_THROW(form.add(makePlainControl("Label"), "Lbl", 0), Error);
+
+    Extender& e = form.item(n + 5);
+    e.setName("Renamed");
+    EXPECT_EQ(form.find("L5"), nullptr);
+    EXPECT_EQ(form.find("Renamed"), &e);
+    Extender& again = form.add(makePlainControl("Label"), "L5"); // the name is free again
+    EXPECT_EQ(form.find("L5"), &again);
+    e.setIndex(3);
+    EXPECT_EQ(form.find("Renamed"), nullptr);
+    EXPECT_EQ(form.find("Renamed", 3), &e);
+    // Two controls a designer made share a name: the first in container order is found,
+    // and the other once the first is gone.
+    Extender& twin = form.item(n + 6);
+    twin.setName("Renamed");
+    twin.setIndex(3);
+    EXPECT_EQ(form.find("Renamed", 3), &e);
+    EXPECT_EQ(form.find("L6"), nullptr);
+    form.remove(e);
+    EXPECT_EQ(form.find("Renamed", 3), &twin);
+
+    // Tab indexes changed by hand: the next control still comes after the highest.
+    for (int i = 0; i < form.count(); ++i)
+        form.item(i).setTabIndex(i % 7);
+    form.item(12).setTabIndex(40);
+    EXPECT_EQ(form.add(makePlainControl("Label"), "Last").TabIndex(), 41);
+    form.remove(form.item(12));
+    EXPECT_EQ(form.add(makePlainControl("Label"), "AfterRemoval").TabIndex(), 42);
+}
 
 TEST(PlainControls, KnowsTheFourKinds)
 {

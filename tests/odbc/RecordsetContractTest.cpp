@@ -6,6 +6,7 @@
 
 #include "quorvex/engine/DBEngine.h"
 #include "quorvex/base/Error.h"
+#include "quorvex/base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -549,6 +550,42 @@ TEST_P(RecordsetContract, RenamedAndComputedFieldsWriteThroughTheTable)
     auto hidden = db->OpenRecordset("SELECT Name AS Amount, ID FROM [" + table + "]");
     EXPECT_FALSE(hidden->Updatable());
     EXPECT_EQ(hidden->RecordCount(), 6);
+}
+
+// A * beside a named or computed item stands for every column of the table: the record set
+// has them all, followed by the others, as a read-only copy.
+TEST_P(RecordsetContract, StarBesideOtherItemsKeepsEveryField)
+{
+    struct Case {
+        std::string source;
+        std::vector<std::string> names;
+    };
+    const std::string t = "[" + table + "]";
+    const Case cases[] = {
+        {"SELECT *, 1 AS one FROM " + t, {"ID", "Name", "Amount", "DEL", "one"}},
+        {"SELECT Amount * 2 AS Dbl, * FROM " + t + " WHERE ID > 1 ORDER BY Name",
+         {"Dbl", "ID", "Name", "Amount", "DEL"}},
+        {"SELECT " + t + ".*, Name AS Title FROM " + t, {"ID", "Name", "Amount", "DEL", "Title"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto rs = db->OpenRecordset(c.source);
+        // Compared without case: a server folds unquoted names to its own.
+        std::vector<std::string> names, expected;
+        for (int i = 0; i < rs->Fields()->Count(); ++i)
+            names.push_back(text::upper(rs->Fields(i)->Name()));
+        for (const std::string& n : c.names)
+            expected.push_back(text::upper(n));
+        EXPECT_EQ(names, expected);
+        EXPECT_FALSE(rs->Updatable());
+        EXPECT_EQ(errorOf([&] { rs->Edit(); }), err::ReadOnlyDatabase);
+    }
+    auto rs = db->OpenRecordset(cases[1].source);
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 5);
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields("Name")->Value().toString(), "Adams");
+    EXPECT_EQ(rs->Fields("Dbl")->Value().toDouble(), 21.0);
 }
 
 TEST_P(RecordsetContract, ExecuteAndTransactions)

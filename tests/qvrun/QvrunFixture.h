@@ -53,10 +53,13 @@ inline RunResult runInProcess(std::vector<std::string> args)
     return r;
 }
 
-// The built program, started without a shell; its output goes to files of the folder.
-inline RunResult runProgram(const ScratchDir& dir, const std::vector<std::string>& args)
+// The built program, started without a shell; its output goes to files of the folder (its
+// standard output to stdoutPath when one is given, e.g. /dev/full).
+inline RunResult runProgram(const ScratchDir& dir, const std::vector<std::string>& args,
+                            const std::string& stdoutPath = {})
 {
-    const std::string outFile = dir.file("program.out"), errFile = dir.file("program.err");
+    const std::string outFile = stdoutPath.empty() ? dir.file("program.out") : stdoutPath;
+    const std::string errFile = dir.file("program.err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -75,7 +78,7 @@ inline RunResult runProgram(const ScratchDir& dir, const std::vector<std::string
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    r.out = readFile(outFile);
+    r.out = stdoutPath.empty() ? readFile(outFile) : std::string();
     r.err = readFile(errFile);
     return r;
 }

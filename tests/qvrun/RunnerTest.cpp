@@ -50,6 +50,56 @@ protected:
     std::string db, form;
 };
 
+// A stream that takes `room` bytes and then fails, as a disk that fills up during the run.
+class FillingBuffer : public std::streambuf {
+public:
+    explicit FillingBuffer(std::size_t room) : room_(room) {}
+    std::string taken;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c == traits_type::eof())
+            return traits_type::not_eof(c);
+        if (taken.size() >= room_)
+            return traits_type::eof();
+        taken += traits_type::to_char_type(c);
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+// A transcript that lost an entry ends the run with status 3 and says where, whether it went
+// to a file or to standard output; the run itself still went to its end.
+TEST_F(Runner, ATranscriptThatCannotBeWrittenEndsWithStatus3)
+{
+    const std::string path = dir.file("s.qvs");
+    writeFile(path, "click Cmd(1)\ndump\n");
+    RunResult r = runInProcess({"--headless", "--script", path, "--transcript", "/dev/full", form});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("qvrun: /dev/full: the transcript could not be written in full"), std::string::npos) << r.err;
+
+    FillingBuffer filling(200);
+    std::ostream out(&filling);
+    std::ostringstream err;
+    EXPECT_EQ(qvkm::qvrun::runQvrun({"qvrun", "--headless", "--script", path, form}, out, err), 3);
+    EXPECT_EQ(filling.taken.size(), 200u);
+    EXPECT_NE(err.str().find("qvrun: standard output: the transcript could not be written in full"),
+              std::string::npos) << err.str();
+
+    r = runProgram(dir, {"--headless", "--script", path, form}, "/dev/full");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("standard output: the transcript could not be written in full"), std::string::npos) << r.err;
+
+    // A transcript file that takes everything: status 0, every entry there.
+    const std::string file = dir.file("t.txt");
+    r = runInProcess({"--headless", "--script", path, "--transcript", file, form});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(readFile(file).find("event Cmd(1) Click"), std::string::npos);
+}
+
 TEST_F(Runner, StartsTheFormAndOpensTheTableBeforeTheScript)
 {
     const RunResult r = script("dump\n");

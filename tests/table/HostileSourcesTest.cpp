@@ -75,6 +75,12 @@ TEST(RecordSourceSqlHardening, ComposedSqlTakesOneNameAndOneBalancedOrder)
 {
     EXPECT_EQ(RecordSourceSql::ComposeSql("Order Lines", "[City], [Name]"),
               "SELECT * FROM [Order Lines] ORDER BY [City], [Name]");
+    // Fields named like clause words, words inside parentheses, directions and collations
+    // stay an order.
+    for (const char* order : {"[Limit], [Offset] DESC", "Name COLLATE NOCASE ASC, ID DESC",
+                              "(SELECT count(*) FROM Orders WHERE Orders.Client = Clients.ID) DESC",
+                              "CASE WHEN City IS NULL THEN 1 ELSE 0 END, City"})
+        EXPECT_NO_THROW((void)RecordSourceSql::ComposeSql("Clients", order)) << order;
     struct Case {
         std::string recordSource, order;
         int number;
@@ -86,6 +92,12 @@ TEST(RecordSourceSqlHardening, ComposedSqlTakesOneNameAndOneBalancedOrder)
         {"Clients", "(Name", 3077},
         {"SELECT * FROM Clients", std::string("Name\0, ID", 9), 3077},
         {std::string("SELECT * FROM Clients\0 WHERE 1", 31), "", 3075},
+        // An order is an ORDER BY list and nothing after it.
+        {"Clients", "Name LIMIT 0", 3077},
+        {"Clients", "[Name] limit 1 offset 2", 3077},
+        {"Clients", "Name UNION SELECT * FROM Secrets", 3077},
+        {"SELECT * FROM Clients", "ID DESC, Name\nLimit\n0", 3077},
+        {"Clients", "Name FOR UPDATE", 3077},
     };
     for (const auto& c : cases) {
         try {

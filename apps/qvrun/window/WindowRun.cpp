@@ -117,9 +117,9 @@ int runWindow(const WindowRequest& r, std::ostream&, std::ostream& err)
 
     QtArguments args(r.args);
     QApplication app(args.argc, args.argv.data());
-    if (!r.screenshot.empty())
-        return screenshot(r, in.spec, in.factory, in.script, transcript, err);
-    return windowed(r, in.spec, in.factory, transcript, err);
+    const int status = !r.screenshot.empty() ? screenshot(r, in.spec, in.factory, in.script, transcript, err)
+                                             : windowed(r, in.spec, in.factory, transcript, err);
+    return in.endTranscript(status, nullptr, r.transcript, err);
 }
 
 } // namespace qvkm::qvrun

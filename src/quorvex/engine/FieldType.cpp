@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -121,6 +122,68 @@ DeclaredType FieldType::fromDeclared(const std::string& declared)
     if (has(base, "BLOB"))
         return {dbLongBinary, 0};
     return {dbDouble, 8};
+}
+
+std::string FieldType::declarationSql(const std::string& declared)
+{
+    const std::size_t n = declared.size();
+    std::size_t i = 0;
+    const auto blanks = [&] {
+        while (i < n && declared[i] == ' ')
+            ++i;
+    };
+    const auto at = [&](auto test) { return i < n && test(static_cast<unsigned char>(declared[i])); };
+    const auto wordStart = [](unsigned char c) { return std::isalpha(c) || c == '_'; };
+    const auto wordChar = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
+    const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
+    // The words that begin a column constraint would end the type in the definition.
+    static const char* const constraints[] = {"CONSTRAINT", "PRIMARY", "NOT",       "NULL",      "UNIQUE", "CHECK",
+                                              "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
+    const auto number = [&] {
+        blanks();
+        if (i < n && (declared[i] == '+' || declared[i] == '-'))
+            ++i;
+        if (!at(digit))
+            return false;
+        while (at(digit))
+            ++i;
+        if (i < n && declared[i] == '.') {
+            ++i;
+            while (at(digit))
+                ++i;
+        }
+        blanks();
+        return true;
+    };
+    bool plain = at(wordStart);
+    while (plain && at(wordStart)) {
+        const std::size_t b = i;
+        while (at(wordChar))
+            ++i;
+        for (const char* w : constraints)
+            plain = plain && !text::equalsNoCase(declared.substr(b, i - b), w);
+        blanks();
+    }
+    if (plain && i < n && declared[i] == '(') {
+        ++i;
+        plain = number();
+        if (plain && i < n && declared[i] == ',') {
+            ++i;
+            plain = number();
+        }
+        plain = plain && i < n && declared[i] == ')';
+        ++i;
+        blanks();
+    }
+    if (plain && i >= n)
+        return declared;
+    std::string out = "\"";
+    for (char c : declared) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
 }
 
 std::string FieldType::declaredFor(int type, int size)

@@ -50,6 +50,13 @@ public:
     // Date/Time (stored as ISO text), Text and Memo, BLOB for OLE Object. Such a column reads
     // back as Long, Double, Memo or OLE Object (fromDeclared): a Text's size is not kept.
     static std::string strictDeclaredFor(int type);
+    // A declared type read from a file (a column's as SQLite reports it), as it is written
+    // into a CREATE TABLE of this engine: as it stands when it is type words with an optional
+    // (n) or (n, m), otherwise in double quotes. SQLite reports the type without its quotes, so
+    // a type of a hostile file ("x); DROP TABLE t; --") could otherwise close the definition
+    // or add a constraint ("NOT NULL"); quoted, it is read back as the same text, with the
+    // same affinity.
+    static std::string declarationSql(const std::string& declared);
     // The size the engine reports for a code (Text: its length in characters).
     static int fixedSize(int type);
 

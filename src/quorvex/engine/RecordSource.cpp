@@ -313,7 +313,7 @@ RecordSource RecordSource::materialise(const std::shared_ptr<SqliteConnection>& 
                 name = fmt::format("{}:{}", base, k);
             const std::string decl = s->columnDeclType(i);
             r.columns.push_back(ColumnInfo{name, FieldType::fromDeclared(decl), false, {}, {}});
-            create += (i ? ", " : "") + q(name) + (decl.empty() ? "" : " " + decl);
+            create += (i ? ", " : "") + q(name) + (decl.empty() ? "" : " " + FieldType::declarationSql(decl));
         }
     }
     create += ")";

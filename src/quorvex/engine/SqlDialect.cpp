@@ -770,7 +770,7 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
     std::size_t b = 1;
     if (b < from && isWord(t[b], "ALL"))
         ++b;
-    bool plain = true, mappable = true;
+    bool plain = true, mappable = true, star = false;
     for (auto [ib, ie] : splitTop(t, b, from)) {
         // item AS name: a renamed column, or a computed field (read-only). An aggregate makes
         // the rows the list's own, not the table's.
@@ -809,11 +809,15 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
             sh.fields.push_back(SelectField{column(t[ib + 2].text), column(t[ib + 2].text), {}});
         else if (!(ie - ib == 1 && isOp(t[ib], "*")))
             mappable = false; // * among renamed fields, or an expression without a name
-        if (ie - ib == 1 && isOp(t[ib], "*"))
+        if (ie - ib == 1 && isOp(t[ib], "*")) {
+            star = true;
             continue;
+        }
         if (ie - ib == 3 && isNameLike(t[ib]) && isOp(t[ib + 1], ".") && text::equalsNoCase(t[ib].text, sh.table)) {
-            if (isOp(t[ib + 2], "*"))
+            if (isOp(t[ib + 2], "*")) {
+                star = true;
                 continue;
+            }
             if (isNameLike(t[ib + 2])) {
                 sh.columns.push_back(column(t[ib + 2].text));
                 continue;
@@ -825,6 +829,10 @@ void analyseSelect(const std::vector<Token>& t, Translation& tr, std::size_t fro
         }
         plain = false; // an expression: not a plain field
     }
+    // columns and fields list the named items only: a * beside them would lose every column
+    // it stands for, so such a list is read as a copy with all its fields.
+    if (star && (!plain || !sh.columns.empty()))
+        return;
     if (!plain) {
         sh.columns.clear();
         if (!mappable)
@@ -970,6 +978,22 @@ void SqlDialect::checkExpression(std::string_view text)
         raise(err::CriterionSyntaxError, e.description());
     }
     checkBalanced(text, t);
+}
+
+void SqlDialect::checkOrder(std::string_view text)
+{
+    checkExpression(text);
+    // Outside parentheses an ORDER BY list holds expressions, ASC, DESC, COLLATE and NULLS
+    // FIRST/LAST only; these words would end it and begin another clause.
+    static const char* const clauses[] = {"LIMIT",  "OFFSET", "FETCH", "FOR",  "UNION",  "EXCEPT",
+                                          "INTERSECT", "WHERE", "GROUP", "HAVING", "WINDOW", "FROM",
+                                          "SELECT", "INTO",   "ORDER", "RETURNING"};
+    for (const Token& k : tokenize(text))
+        if (k.depth == 0)
+            for (const char* w : clauses)
+                if (isWord(k, w))
+                    notOneExpression(text, fmt::format("{} would change the statement; an order lists fields only",
+                                                       text::upper(k.text)));
 }
 
 SqlText SqlDialect::expression(std::string_view text, SqlTarget target, const NameResolver& resolve)

@@ -121,6 +121,9 @@ public:
     // expression that cannot close what encloses it: no NUL character, parentheses balanced
     // (never closing one it did not open), no ; ending the statement. 3077 otherwise.
     static void checkExpression(std::string_view text);
+    // An order (what follows ORDER BY): checkExpression, and no word outside parentheses that
+    // would begin another clause (LIMIT, OFFSET, UNION, WHERE ...). 3077 otherwise.
+    static void checkOrder(std::string_view text);
 
     static std::string quoteIdentifier(std::string_view name);
     static std::string quoteLiteral(std::string_view text);

@@ -42,9 +42,12 @@ std::string folderOf(const std::string& path)
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+// Also refuses a path with a NUL inside: SQLite would read it only up to there, another file.
 void checkFolder(const std::string& path)
 {
     namespace fs = std::filesystem;
+    if (path.find('\0') != std::string::npos)
+        raise(err::InvalidFileName, "The database name holds a NUL character; it is not a valid file name.");
     const fs::path parent = fs::path(path).parent_path();
     std::error_code ec;
     if (!parent.empty() && !fs::is_directory(parent, ec))

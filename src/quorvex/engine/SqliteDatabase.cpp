@@ -3,6 +3,7 @@
 #include "quorvex/engine/SqliteRecordset.h"
 #include "quorvex/engine/SqliteRowReader.h"
 
+#include "quorvex/engine/FieldType.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/base/Error.h"
@@ -174,7 +175,7 @@ long SqliteDatabase::selectInto(const SelectIntoParts& p)
         auto s = c.prepare(select.sql);
         for (int i = 0; i < s->columnCount(); ++i) {
             const std::string decl = s->columnDeclType(i);
-            create += (i ? ", " : "") + q(s->columnName(i)) + (decl.empty() ? "" : " " + decl);
+            create += (i ? ", " : "") + q(s->columnName(i)) + (decl.empty() ? "" : " " + FieldType::declarationSql(decl));
         }
     }
     create += ")";

@@ -109,7 +109,10 @@ void SqliteRecordset::findIdentity()
         pk.emplace_back(std::get<std::string>(s->column(0)), std::get<std::string>(s->column(1)));
     if (pk.empty() || (pk.size() == 1 && pk[0].second == "INTEGER"))
         return;
-    for (const auto& [name, type] : pk) {
+    // Not a structured binding: a lambda may not capture one before C++20 compilers caught up
+    // (clang 14 refuses it).
+    for (const auto& key : pk) {
+        const std::string& name = key.first;
         auto it = std::find_if(source_.columns.begin(), source_.columns.end(),
                                [&](const ColumnInfo& ci) { return !ci.computed() && text::equalsNoCase(ci.writeName(), name); });
         if (it == source_.columns.end()) {

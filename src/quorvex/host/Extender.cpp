@@ -13,6 +13,28 @@ Extender::Extender(Form& form, std::unique_ptr<Control> control, std::string nam
 
 Extender::~Extender() = default;
 
+// The form finds its controls by (name, index) through an index of its own: it is told of
+// every change to either, and of a tab index that may no longer be the last.
+void Extender::setName(std::string n)
+{
+    form_.unindex(*this);
+    name_ = std::move(n);
+    form_.index(*this);
+}
+
+void Extender::setIndex(int index)
+{
+    form_.unindex(*this);
+    index_ = index < 0 ? -1 : index;
+    form_.index(*this);
+}
+
+void Extender::setTabIndex(int v)
+{
+    tabIndex_ = v;
+    form_.tabIndexChanged();
+}
+
 int Extender::Index() const
 {
     if (index_ < 0)

@@ -18,15 +18,15 @@ public:
     Extender& operator=(const Extender&) = delete;
 
     const std::string& Name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
+    void setName(std::string n);
     // The position in a control array; error 343 for a control outside any array.
     int Index() const;
     bool isArrayMember() const { return index_ >= 0; }
     // A designer moves a control into (index >= 0) or out of (-1) a control array; the form
     // does not check that the (name, index) pair stays free.
-    void setIndex(int index) { index_ = index < 0 ? -1 : index; }
+    void setIndex(int index);
     int TabIndex() const { return tabIndex_; }
-    void setTabIndex(int v) { tabIndex_ = v; }
+    void setTabIndex(int v);
     bool Visible() const { return visible_; }
     void setVisible(bool v);
     bool Enabled() const { return enabled_; }

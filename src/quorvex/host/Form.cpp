@@ -22,8 +22,29 @@ Form::~Form()
 {
     focused_ = nullptr;
     // Controls go in reverse order of placement, as the container destroys them.
-    while (!extenders_.empty())
+    while (!extenders_.empty()) {
+        unindex(*extenders_.back());
         extenders_.pop_back();
+    }
+}
+
+std::string Form::keyOf(const std::string& name, int index) { return std::to_string(index) + ':' + name; }
+
+void Form::unindex(const Extender& e)
+{
+    auto [b, end] = byKey_.equal_range(keyOf(e.Name(), e.isArrayMember() ? e.Index() : -1));
+    for (; b != end; ++b)
+        if (b->second == &e) {
+            byKey_.erase(b);
+            return;
+        }
+}
+
+void Form::index(Extender& e)
+{
+    // Only a control on the form: add indexes a new one once it is placed.
+    if (std::any_of(extenders_.rbegin(), extenders_.rend(), [&](const auto& x) { return x.get() == &e; }))
+        byKey_.emplace(keyOf(e.Name(), e.isArrayMember() ? e.Index() : -1), &e);
 }
 
 Extender& Form::add(std::unique_ptr<Control> control, const std::string& name, int index, int tabIndex)
@@ -34,16 +55,21 @@ Extender& Form::add(std::unique_ptr<Control> control, const std::string& name, i
         raise(err::InvalidProcedureCall, "A control named " + ControlTitle(name, index) + " is already on the form");
     Control& c = *control;
     auto e = std::make_unique<Extender>(*this, std::move(control), name, index);
-    if (tabIndex < 0) {
-        int next = 0;
+    if (!tabEndKnown_) {
+        tabEnd_ = 0;
         for (const auto& x : extenders_)
-            next = std::max(next, x->TabIndex() + 1);
-        tabIndex = next;
+            tabEnd_ = std::max(tabEnd_, x->TabIndex() + 1);
     }
+    if (tabIndex < 0)
+        tabIndex = tabEnd_;
     e->setTabIndex(tabIndex);
+    tabEnd_ = std::max(tabEnd_, tabIndex + 1);
+    tabEndKnown_ = true;
     c.attach(*e);
     extenders_.push_back(std::move(e));
-    return *extenders_.back();
+    Extender& placed = *extenders_.back();
+    byKey_.emplace(keyOf(placed.Name(), placed.isArrayMember() ? placed.Index() : -1), &placed);
+    return placed;
 }
 
 void Form::loadControl(Extender& e, PropertyBag* bag)
@@ -75,6 +101,8 @@ void Form::remove(Extender& e)
         return;
     // Out of the list before it is destroyed, so that the widgets going away see a consistent
     // form.
+    unindex(e);
+    tabEndKnown_ = false;
     std::unique_ptr<Extender> doomed = std::move(*at);
     extenders_.erase(at);
     doomed.reset();
@@ -89,6 +117,12 @@ Extender& Form::item(int i) const
 
 Extender* Form::find(const std::string& name, int index) const
 {
+    const auto [b, end] = byKey_.equal_range(keyOf(name, index));
+    if (b == end)
+        return nullptr;
+    if (std::next(b) == end)
+        return b->second;
+    // A designer may have given two controls the same name: the first in container order.
     for (const auto& e : extenders_)
         if (e->Name() == name && (e->isArrayMember() ? e->Index() : -1) == index)
             return e.get();

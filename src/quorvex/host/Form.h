@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -153,6 +154,12 @@ public:
     };
     void widgetDestroyed(Widget& w);
 
+    // Kept by the extenders (setName, setIndex, setTabIndex): the index find reads, and the
+    // end of the tab order that add continues.
+    void unindex(const Extender& e);
+    void index(Extender& e);
+    void tabIndexChanged() { tabEndKnown_ = false; }
+
 private:
     std::string caption_;
     int width_ = 9600, height_ = 6000;
@@ -161,6 +168,14 @@ private:
     bool active_ = false;
     bool unloaded_ = false;
     std::vector<std::unique_ptr<Extender>> extenders_;
+    // The controls by "index:name" (index -1 outside an array): find and the check of add take
+    // a constant time, so that loading n controls costs n steps, not n squared.
+    std::unordered_multimap<std::string, Extender*> byKey_;
+    static std::string keyOf(const std::string& name, int index);
+    // One more than the largest TabIndex of the controls, while known (add keeps it; a changed
+    // or removed control makes it unknown until add needs it again).
+    int tabEnd_ = 0;
+    bool tabEndKnown_ = true;
     ParentControls controls_;
     Widget* focused_ = nullptr;
     Widget* held_ = nullptr;

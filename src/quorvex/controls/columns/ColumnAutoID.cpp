@@ -8,6 +8,8 @@
 #include "quorvex/link/ErrorReporting.h"
 #include "quorvex/base/Text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace qvkm {
@@ -122,6 +124,15 @@ std::string ColumnAutoID::GetFromSource(const std::string& recordSource)
     // A statement ended with ";" ("SELECT * FROM T;") names the table without it.
     while (!s.empty() && (s.back() == ';' || s.back() == ' '))
         s.pop_back();
+    // The result is read as SQL: a record source that is a name with a blank or a sign in it
+    // (KUNDEN LISTE) is that one name, bracketed, not a table and an alias.
+    if (from == std::string::npos && !s.empty() && s.front() != '[' && s.rfind("SELECT", 0) != 0
+        && s.find(']') == std::string::npos
+        && std::any_of(s.begin(), s.end(), [](char ch) {
+               const auto u = static_cast<unsigned char>(ch);
+               return u < 0x80 && !std::isalnum(u) && ch != '_';
+           }))
+        s = "[" + s + "]";
     return s;
 }
 

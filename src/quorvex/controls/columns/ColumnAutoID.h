@@ -38,7 +38,8 @@ public:
 
     // The table part of a record source, upper-cased: a table or query name itself, or what
     // stands between " FROM " and the first " WHERE ", " GROUP BY ", " HAVING " or
-    // " ORDER BY " (tried in that order) of a SELECT.
+    // " ORDER BY " (tried in that order) of a SELECT. A name with a blank or a sign in it
+    // comes back bracketed ([KUNDEN LISTE]), since the result is read as SQL.
     static std::string GetFromSource(const std::string& recordSource);
     // The lowest whole number above start that no row of the record source's table holds in
     // the field (nulls, fractions and numbers up to start hold none), read through its own

@@ -34,7 +34,7 @@ std::string RecordSourceSql::ComposeSql(const std::string& recordSource, const s
         sql = "SELECT * FROM [" + recordSource + "]";
     }
     if (!orderCriterion.empty()) {
-        SqlDialect::checkExpression(orderCriterion);
+        SqlDialect::checkOrder(orderCriterion);
         sql += " ORDER BY " + orderCriterion;
     }
     return sql;
