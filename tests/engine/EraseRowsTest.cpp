@@ -65,6 +65,26 @@ TEST_F(EngineTest, TheRowsToEraseAreTheRowsTheEraseRemoves)
     db->Close();
 }
 
+// A trigger of the file that deletes a row the erase was about to remove: the rows told are the
+// rows the erase's statement itself removed, not those it met.
+TEST_F(EngineTest, TheRowsToldAreTheRowsTheStatementRemoved)
+{
+    auto db = clients();
+    db->Close();
+    rawSql(path("clients.db"), "CREATE TRIGGER NextGoes BEFORE DELETE ON Clients BEGIN "
+                               "DELETE FROM Clients WHERE ID = old.ID + 3; END;");
+    db = DBEngine::OpenDatabase(path("clients.db"));
+    db->BeginTrans();
+    const KeyDigest removed = db->EraseRows("DELETE * FROM Clients WHERE DEL IS NOT NULL");
+    db->CommitTrans();
+    KeyDigest two;
+    two.add(2);
+    EXPECT_EQ(removed, two);
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    EXPECT_EQ(rawOne(path("clients.db"), "SELECT group_concat(ID) FROM Clients"), "1,3,4");
+    db->Close();
+}
+
 TEST_F(EngineTest, ATableWithoutRowidIsToldByItsKey)
 {
     auto db = DBEngine::CreateDatabase(path("k.db"));

@@ -278,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "CREATE TABLE R (X INTEGER REFERENCES T (ID))", "INSERT INTO R VALUES (3)", 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The keys are read again when the schema changes.
-TEST_F(EngineTest, AKeyDeclaredLaterIsSeenAtTheNextNumber)
+// The keys are read with the field's other facts: a key declared later is seen once the memory
+// is dropped (the records opened again), and a referring table dropped meanwhile fails nothing.
+TEST_F(EngineTest, KeysDeclaredOrDroppedLaterAreSeenOnceTheRecordsAreOpenedAgain)
 {
     const std::string file = path("later.db");
     auto made = DBEngine::CreateDatabase(file);
@@ -289,7 +290,12 @@ TEST_F(EngineTest, AKeyDeclaredLaterIsSeenAtTheNextNumber)
     FreeNumbers numbers;
     EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 1);
     rawSql(file, "CREATE TABLE R (X INTEGER REFERENCES T (ID)); INSERT INTO R VALUES (1);");
+    numbers.forget();
     EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 3);
+    rawSql(file, "DROP TABLE R");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 3) << "remembered: the walk goes on from 3";
+    numbers.forget();
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 1);
     db->Close();
 }
 

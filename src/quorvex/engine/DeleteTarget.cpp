@@ -11,7 +11,7 @@ DeleteTarget deleteTarget(const Translation& tr)
 {
     if (tr.kind != StatementKind::Delete || tr.text.sql.rfind("DELETE", 0) != 0)
         raise(err::InvalidOperation, "An erase runs a DELETE statement.");
-    DeleteTarget d{{}, SqlText{tr.text.sql.substr(6), tr.text.params}};
+    DeleteTarget d{{}, SqlText{tr.text.sql.substr(6), tr.text.params}, {}};
     const std::string& s = d.rest.sql;
     const auto word = [](unsigned char ch) { return std::isalnum(ch) || ch == '_' || ch >= 0x80; };
     std::size_t i = s.find_first_not_of(' ');
@@ -45,6 +45,8 @@ DeleteTarget deleteTarget(const Translation& tr)
                               (next + 5 >= s.size() || !word(static_cast<unsigned char>(s[next + 5])));
     if (!closed || d.table.empty() || (next != std::string::npos && !whereFollows))
         raise(err::InvalidOperation, "An erase removes rows of one table, named after FROM.");
+    if (whereFollows)
+        d.where = SqlText{s.substr(next + 5), d.rest.params};
     return d;
 }
 

@@ -12,6 +12,7 @@ namespace qvkm {
 struct DeleteTarget {
     std::string table; // as the statement names it, unquoted
     SqlText rest;      // " FROM table [WHERE ...]" with its parameters
+    SqlText where;     // the condition after WHERE, with the same parameters; empty without one
 };
 
 // Raises 3219 for a statement that is no DELETE, or whose FROM names anything but one table

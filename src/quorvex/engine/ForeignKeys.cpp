@@ -1,7 +1,9 @@
 #include "quorvex/engine/ForeignKeys.h"
 
+#include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/engine/Statement.h"
+#include "quorvex/base/Text.h"
 
 #include <utility>
 
@@ -19,37 +21,42 @@ std::string textOf(const SqlValue& v)
 
 std::vector<ForeignKey> foreignKeysTo(SqliteConnection& c, const std::string& table)
 {
-    // Every table's declared keys whose parent is the table; pragma_foreign_key_list gives the
-    // parent as the child's declaration writes it.
-    Statement& s = c.cached("SELECT m.name, f.id, f.\"from\", f.\"to\" FROM sqlite_master AS m, "
-                            "pragma_foreign_key_list(m.name) AS f WHERE m.type = 'table' AND f.\"table\" = ?1 "
-                            "COLLATE NOCASE ORDER BY m.name, f.id, f.seq");
-    s.bindAll({SqlValue(table)});
+    // Only a table whose declaration holds the word REFERENCES can declare a key: the others are
+    // not asked (a file without keys costs one pass over its schema, no pragma).
+    std::vector<std::string> candidates;
+    {
+        Statement& s = c.cached("SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE '%REFERENCES%' "
+                                "ORDER BY name");
+        s.reset();
+        while (s.step())
+            candidates.push_back(textOf(s.column(0)));
+        s.reset();
+    }
     struct Raw {
         ForeignKey key;
         std::int64_t id = -1;
         bool toPrimaryKey = false;
     };
     std::vector<Raw> raw;
-    try {
-        while (s.step()) {
-            const std::string child = textOf(s.column(0));
-            const std::int64_t id = s.columnInt64(1);
-            if (raw.empty() || raw.back().id != id || raw.back().key.child != child)
+    for (const std::string& child : candidates) {
+        // id, seq, table (the parent as the child's declaration writes it), from, to, ...
+        auto s = c.prepare("PRAGMA foreign_key_list(" + SqlDialect::quoteIdentifier(child) + ")");
+        const std::size_t first = raw.size();
+        while (s->step()) {
+            if (!text::equalsNoCase(textOf(s->column(2)), table))
+                continue;
+            const std::int64_t id = s->columnInt64(0);
+            if (raw.size() == first || raw.back().id != id)
                 raw.push_back(Raw{ForeignKey{child, {}, {}}, id, false});
             Raw& r = raw.back();
-            r.key.childColumns.push_back(textOf(s.column(2)));
-            const SqlValue to = s.column(3);
+            r.key.childColumns.push_back(textOf(s->column(3)));
+            const SqlValue to = s->column(4);
             if (isSqlNull(to))
                 r.toPrimaryKey = true;
             else
                 r.key.parentColumns.push_back(textOf(to));
         }
-    } catch (...) {
-        s.reset();
-        throw;
     }
-    s.reset();
     std::vector<std::string> primaryKey;
     bool primaryKeyRead = false;
     std::vector<ForeignKey> keys;
@@ -74,22 +81,6 @@ std::vector<ForeignKey> foreignKeysTo(SqliteConnection& c, const std::string& ta
             keys.push_back(std::move(r.key));
     }
     return keys;
-}
-
-std::int64_t schemaVersion(SqliteConnection& c)
-{
-    Statement& s = c.cached("PRAGMA schema_version");
-    s.reset();
-    std::int64_t version = 0;
-    try {
-        if (s.step())
-            version = s.columnInt64(0);
-    } catch (...) {
-        s.reset();
-        throw;
-    }
-    s.reset();
-    return version;
 }
 
 } // namespace qvkm

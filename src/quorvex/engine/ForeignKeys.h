@@ -8,7 +8,6 @@
 //
 // Table names match as SQLite matches them: ASCII letters without regard to case, every other
 // character exactly.
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,5 @@ struct ForeignKey {
 // columns refers to the parent's primary key; one whose parent has none, or names a different
 // number of columns, is left out (SQLite itself refuses to use it).
 std::vector<ForeignKey> foreignKeysTo(SqliteConnection& c, const std::string& table);
-
-// The file's schema version (PRAGMA schema_version): whoever keeps what it read from the schema
-// reads it again when this moves.
-std::int64_t schemaVersion(SqliteConnection& c);
 
 } // namespace qvkm

@@ -5,6 +5,7 @@
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/engine/Statement.h"
+#include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
 #include <algorithm>
@@ -216,11 +217,10 @@ std::vector<FreeNumbers::Referrer> FreeNumbers::referrersOf(Database& db, const 
 {
     SqliteConnection& c = sqliteOf(db);
     const std::string table = plainTable(from);
-    std::string stored;
-    if (table.empty() || !c.tableExists(table, &stored))
+    if (table.empty())
         return {};
     std::vector<Referrer> out;
-    for (const ForeignKey& fk : foreignKeysTo(c, stored)) {
+    for (const ForeignKey& fk : foreignKeysTo(c, table)) {
         for (std::size_t i = 0; i < fk.parentColumns.size(); ++i) {
             if (!text::equalsNoCase(fk.parentColumns[i], field))
                 continue;
@@ -272,22 +272,31 @@ std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std:
     SqliteConnection& c = sqliteOf(db);
     const std::string key = db.Name() + '\n' + db.Connect() + '\n' + from + '\n' + field + '\n' + std::to_string(start);
     if (!known_ || key != key_ || baseKey_ != key) {
-        // Translated once per source and field, not on every add.
+        // Translated once per source and field, not on every add; the schema's facts are read
+        // with it.
         base_ = selectField(from, field);
         baseKey_ = key;
         rowidTable_ = rowidTable(c, from, field);
+        referrers_ = referrersOf(db, from, field);
     }
     const SqlText& base = base_;
     const std::string qf = SqlDialect::quoteIdentifier(field);
-    if (const std::int64_t schema = schemaVersion(c); referrersKey_ != key || referrersSchema_ != schema) {
-        referrers_ = referrersOf(db, from, field);
-        referrersKey_ = key;
-        referrersSchema_ = schema;
-    }
+    // A referring table another program dropped or rebuilt since the keys were read fails its
+    // walk: the keys are read again and the walk is done once more.
+    const auto overReferences = [&](std::int64_t found, const auto& tableFree) {
+        try {
+            return steppedOverReferences(db, referrers_, found, tableFree);
+        } catch (const Error&) {
+            if (referrers_.empty())
+                throw;
+            referrers_ = referrersOf(db, from, field);
+            return steppedOverReferences(db, referrers_, found, tableFree);
+        }
+    };
     if (rowidTable_.empty() && holdsText(c, base, qf)) {
         forget();
-        return steppedOverReferences(db, referrers_, tableFullRead(db, from, field, start),
-                                     [&](std::int64_t x) { return tableFullRead(db, from, field, x - 1); });
+        return overReferences(tableFullRead(db, from, field, start),
+                              [&](std::int64_t x) { return tableFullRead(db, from, field, x - 1); });
     }
     const std::uint64_t removals = SqliteConnection::removals();
     const bool remembered = known_ && key == key_ && removals == removals_;
@@ -298,9 +307,8 @@ std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std:
         if (!rowidTable_.empty())
             quick = withoutGaps(c, rowidTable_, qf, start, known);
     }
-    const std::int64_t found =
-        steppedOverReferences(db, referrers_, quick ? *quick : walkNumbers(c, base, qf, low_),
-                              [&](std::int64_t x) { return walkNumbers(c, base, qf, x); });
+    const std::int64_t found = overReferences(quick ? *quick : walkNumbers(c, base, qf, low_),
+                                              [&](std::int64_t x) { return walkNumbers(c, base, qf, x); });
     key_ = key;
     low_ = found;
     removals_ = removals;

@@ -21,7 +21,9 @@
 // they refer to. Each referring field is walked like the field itself, from the number found
 // (one seek when it has an index; a scan of its table when it has none), and the search goes
 // on from the first number that none of them holds until all agree. The keys are read from the
-// schema once and again after it changes (schema_version). A server enforces its keys itself.
+// schema with the field's other facts: at the first call and after forget() (a key another
+// program declares meanwhile is seen then, as the numbers it frees are). A server enforces its
+// keys itself.
 #include "quorvex/engine/SqlDialect.h"
 
 #include <cstdint>
@@ -73,9 +75,7 @@ private:
     std::string rowidTable_;     // the table when the field is its rowid (checked with key_)
     std::string baseKey_;        // the key base_ and rowidTable_ were found for
     SqlText base_;               // "SELECT field FROM from", translated
-    std::string referrersKey_;   // the key referrers_ were read for, at schema referrersSchema_
-    std::int64_t referrersSchema_ = -1;
-    std::vector<Referrer> referrers_;
+    std::vector<Referrer> referrers_; // read with base_
 };
 
 } // namespace qvkm

@@ -4,6 +4,7 @@
 #include "quorvex/engine/SqliteRowReader.h"
 
 #include "quorvex/engine/DeleteTarget.h"
+#include "quorvex/engine/EraseTally.h"
 #include "quorvex/engine/ForeignKeys.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
@@ -267,12 +268,56 @@ KeyDigest SqliteDatabase::EraseRows(const std::string& deleteSql)
     const auto key = keyColumnsOf(c, d.table);
     checkReferences(c, d, key);
     SqliteConnection::noteRemoval();
-    SqlText sql{"DELETE", {}};
-    sql.append(d.rest);
-    sql.append(" RETURNING " + keyList(key));
-    auto s = c.prepare(sql.sql);
-    s->bindAll(sql.params);
-    const KeyDigest removed = digestOf(*s, key);
+    const auto returning = [&] {
+        SqlText sql{"DELETE", {}};
+        sql.append(d.rest);
+        sql.append(" RETURNING " + keyList(key));
+        auto s = c.prepare(sql.sql);
+        s->bindAll(sql.params);
+        return digestOf(*s, key);
+    };
+    KeyDigest removed;
+    if (key.size() != 1 || key.front() != "rowid") {
+        removed = returning();
+    } else {
+        // The rows are told as the delete meets them (EraseTally): the condition stays as it is
+        // for the query planner (an index on it serves), and is handed once more to the tally
+        // with each row that meets it. Should the tally and SQLite's own count of the rows
+        // removed ever differ, the delete is undone and done again with RETURNING.
+        SqlText sql{"DELETE FROM " + q(d.table) + " WHERE ", {}};
+        if (d.where.empty()) {
+            sql.append("qv_erase_tally(1, rowid)");
+        } else {
+            sql.append("(");
+            sql.append(d.where);
+            sql.append(") AND qv_erase_tally((");
+            sql.append(d.where);
+            sql.append("), rowid)");
+        }
+        c.exec("SAVEPOINT qv_erase");
+        try {
+            {
+                EraseTally tally;
+                auto s = c.prepare(sql.sql);
+                s->bindAll(sql.params);
+                while (s->step()) {
+                }
+                removed = tally.rows;
+            }
+            if (removed.count != c.changes()) {
+                c.exec("ROLLBACK TO qv_erase");
+                removed = returning();
+            }
+            c.exec("RELEASE qv_erase");
+        } catch (...) {
+            try {
+                c.exec("ROLLBACK TO qv_erase");
+                c.exec("RELEASE qv_erase");
+            } catch (...) { // the error that ended the delete is the one to report
+            }
+            throw;
+        }
+    }
     recordsAffected_ = removed.count;
     return removed;
 }
