@@ -5,37 +5,10 @@
 
 #include "quorvex/engine/Database.h"
 
-#include <sqlite3.h>
-
 using namespace qvkm;
 using namespace qvkm::test;
 
 namespace {
-
-void rawSql(const std::string& file, const std::string& sql)
-{
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
-    char* msg = nullptr;
-    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
-    const std::string error = msg ? msg : "";
-    sqlite3_free(msg);
-    sqlite3_close(h);
-    ASSERT_EQ(rc, SQLITE_OK) << error;
-}
-
-std::string rawOne(const std::string& file, const std::string& sql)
-{
-    sqlite3* h = nullptr;
-    sqlite3_open(file.c_str(), &h);
-    sqlite3_stmt* st = nullptr;
-    std::string out;
-    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        out = sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "NULL";
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
 
 // The same rows, the same digest, whichever order and however they were found.
 TEST_F(EngineTest, TheRowsToEraseAreTheRowsTheEraseRemoves)

@@ -89,18 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
         FreeCase{"KeyDescendingIsNoRowid", "INTEGER PRIMARY KEY DESC", "(1),(2),(2.5),(3)", 0, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-void rawSql(const std::string& file, const std::string& sql)
-{
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
-    char* msg = nullptr;
-    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
-    const std::string error = msg ? msg : "";
-    sqlite3_free(msg);
-    sqlite3_close(h);
-    ASSERT_EQ(rc, SQLITE_OK) << error;
-}
-
 class Remembered : public EngineTest {
 protected:
     void SetUp() override

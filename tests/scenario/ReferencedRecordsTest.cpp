@@ -12,52 +12,23 @@ using namespace qvkm::test;
 
 namespace {
 
-// A plain sqlite3 handle on a file: the other program, and the check of what is stored.
-class Handle {
+// The other program, and the check of what is stored.
+class Handle : public SqliteHandle {
 public:
-    explicit Handle(const std::string& path)
-    {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + path);
-    }
-    ~Handle() { sqlite3_close(db_); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    void exec(const std::string& sql)
-    {
-        char* message = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            const std::string text = message ? message : "?";
-            sqlite3_free(message);
-            throw std::runtime_error(sql + ": " + text);
-        }
-    }
-    std::vector<std::string> rows(const std::string& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
-        std::vector<std::string> out;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const auto* text = sqlite3_column_text(st, i);
-                row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
-            }
-            out.push_back(row);
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
+    using SqliteHandle::SqliteHandle;
     std::string one(const std::string& sql)
     {
         const auto r = rows(sql);
         return r.empty() ? std::string() : r.front();
     }
-
-private:
-    sqlite3* db_ = nullptr;
 };
+
+// The box of an erase refused because one record is referred to.
+std::string referredTo(const std::string& by)
+{
+    return "1 of the deleted records is referred to by " + by +
+           "; nothing was erased. Change or delete the records that refer to it, or recall it, and erase again.";
+}
 
 class Referenced : public ScenarioForm {
 protected:
@@ -112,10 +83,8 @@ TEST_F(Referenced, AGenreTracksReferToIsNotErasedAndNothingElseIsEither)
     press(key::End, ControlBar::BtnDelete);
     ASSERT_EQ(other.rows("SELECT Name FROM Genre WHERE DEL IS NOT NULL ORDER BY GenreId"),
               (std::vector<std::string>{"Rock", "Polka"}));
-    EXPECT_EQ(erase(), (std::vector<std::string>{
-                           "Do You want to remove all 2 deleted records from Data Base?",
-                           "1 of the deleted records is referred to by table Track (GenreId); nothing was erased. "
-                           "Change or delete the records that refer to it, or recall it, and erase again."}));
+    EXPECT_EQ(erase(), (std::vector<std::string>{"Do You want to remove all 2 deleted records from Data Base?",
+                                                 referredTo("table Track (GenreId)")}));
     EXPECT_EQ(other.one("SELECT count(*) FROM Genre"), "26");
     EXPECT_EQ(other.one("SELECT count(*) FROM Track WHERE GenreId = 1"), "1297");
     EXPECT_EQ(other.one("SELECT count(*) FROM Track WHERE GenreId NOT IN (SELECT GenreId FROM Genre)"), "0");
@@ -168,10 +137,8 @@ TEST_F(Referenced, SelfReferencesAndDeclaredCascadesAreCheckedAlike)
 
     // Šárka is still the boss of nobody now; Zoë has a task (declared to cascade): not erased.
     markRow(1);
-    EXPECT_EQ(erase(), (std::vector<std::string>{
-                           "Do You want to remove all 1 deleted records from Data Base?",
-                           "1 of the deleted records is referred to by table Úkol (Kdo); nothing was erased. "
-                           "Change or delete the records that refer to it, or recall it, and erase again."}));
+    EXPECT_EQ(erase(), (std::vector<std::string>{"Do You want to remove all 1 deleted records from Data Base?",
+                                                 referredTo("table Úkol (Kdo)")}));
     EXPECT_EQ(other.one("SELECT count(*) FROM \"Úkol\""), "1");
     EXPECT_EQ(other.one("SELECT count(*) FROM \"Zaměstnanec\""), "2");
     // A reference that is null refers to nothing.
