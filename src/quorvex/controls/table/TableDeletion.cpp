@@ -299,14 +299,16 @@ void Table::iT_DeletionAction(std::int16_t action)
     }
 }
 
-// The erase statement of the record source as it stands (its order cut off).
 namespace {
-std::string eraseStatementOf(const std::string& recordSource, const std::vector<std::pair<std::string, std::string>>& orders,
+
+// The erase statement of the record source as it stands (its order cut off).
+std::string eraseStatementOf(const std::string& recordSource, const std::vector<Table::Order>& orders,
                              std::int16_t orderIndex)
 {
     const std::size_t i = static_cast<std::size_t>(orderIndex);
     return RecordSourceSql::EraseStatement(recordSource, i < orders.size() ? orders[i].second : std::string());
 }
+
 } // namespace
 
 // The marked records an erase would remove now, told by their keys: the rows the erase
@@ -327,7 +329,13 @@ std::optional<KeyDigest> Table::readMarkedSet()
     }
     if (readsStoredQuery(*db, statement))
         return throughRecords(false);
-    return db->RowsToErase(statement);
+    try {
+        return db->RowsToErase(statement);
+    } catch (const Error& e) {
+        if (e.number() != err::InvalidOperation)
+            throw;
+        return std::nullopt; // a statement the engine does not erase by: the erase will say so
+    }
 }
 
 // QVActionValid(ActionErase): the number the question names, and the records it is about.
