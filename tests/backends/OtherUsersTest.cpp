@@ -103,6 +103,60 @@ TEST_P(OtherUsers, EraseAsksAgainWhenOthersChangedTheMarksBeforeItRuns)
     EXPECT_EQ(stored(clients), std::vector<std::string>{"3|Clark|Bern|NULL"});
 }
 
+// The other user recalls the record the question is about and marks another: the same number,
+// other records. Nothing is erased, and the person is asked again about the record marked now.
+TEST_P(OtherUsers, EraseErasesOnlyTheRecordsItAskedAbout)
+{
+    open({"'Adams','Oslo','*'", "'Brown','Rome',NULL", "'Clark','Bern',NULL"});
+    bool swapped = false;
+    host.onMessageBox = [&](const HeadlessHost::MessageBox&) {
+        if (!swapped) {
+            swapped = true;
+            other("UPDATE @ SET \"DEL\" = NULL WHERE \"ID\" = 1");
+            other("UPDATE @ SET \"DEL\" = '*' WHERE \"ID\" = 3");
+        }
+    };
+    host.queueAnswer(mb::Yes);
+    host.queueAnswer(mb::No);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                              "Do You want to remove all 1 deleted records from Data Base?",
+                              "Other users have changed the deletion marks. Do You want to remove all 1 deleted "
+                              "records from Data Base?"}));
+    EXPECT_EQ(stored(clients), (std::vector<std::string>{"1|Adams|Oslo|NULL", "2|Brown|Rome|NULL", "3|Clark|Bern|*"}));
+    host.clearMessageBoxes();
+    host.queueAnswer(mb::Yes);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Do You want to remove all 1 deleted records from Data Base?"});
+    EXPECT_EQ(stored(clients), (std::vector<std::string>{"1|Adams|Oslo|NULL", "2|Brown|Rome|NULL"}));
+}
+
+// Another table's rows refer to a marked record through a declared key: nothing is erased and
+// the person is told which table refers (on a server, the server's own refusal).
+TEST_P(OtherUsers, ARecordThatRowsOfAnotherTableReferToIsNotErased)
+{
+    const std::string orders = backend->tableName("Orders"); // dropped before the clients
+    open({"'Adams','Oslo','*'", "'Brown','Rome','*'", "'Clark','Bern',NULL"});
+    backend->exec("CREATE TABLE \"" + orders + "\" (\"ID\" " + backend->serialKey() + ", \"Client\" INTEGER REFERENCES \"" +
+                  clients + "\" (\"ID\"))");
+    backend->exec("INSERT INTO \"" + orders + "\" (\"Client\") VALUES (2)");
+    host.queueAnswer(mb::Yes);
+    host.queueAnswer(mb::OK);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    const auto texts = boxTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[1].find("referred to by table " + orders), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("; nothing was erased."), std::string::npos) << texts[1];
+    EXPECT_EQ(stored(clients), (std::vector<std::string>{"1|Adams|Oslo|*", "2|Brown|Rome|*", "3|Clark|Bern|NULL"}));
+    // Without the reference the erase goes on.
+    backend->exec("DELETE FROM \"" + orders + "\"");
+    host.clearMessageBoxes();
+    host.queueAnswer(mb::Yes);
+    bar().DeleteBtn(ControlBar::BtnErase).userClick();
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Do You want to remove all 2 deleted records from Data Base?"});
+    EXPECT_EQ(stored(clients), std::vector<std::string>{"3|Clark|Bern|NULL"});
+}
+
 TEST_P(OtherUsers, MarkingARecordDeletedElsewhereSaysSoAndMarksNothing)
 {
     open();

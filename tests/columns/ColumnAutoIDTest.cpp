@@ -85,6 +85,20 @@ TEST_F(ColumnFixture, NextIDNumbersTablesBeyond32767RowsAndCountsIn32Bits)
     EXPECT_EQ(errorOf([&] { ColumnAutoID::NextFreeID(db, "", "T", "ID", max - 1); }), err::Overflow);
 }
 
+// Names beyond ASCII: the record source's table part is upper-cased (ASCII letters only, as
+// SQLite matches names), and the keys that refer to the table are found all the same.
+TEST_F(ColumnFixture, NextIDStepsOverNumbersRowsOfOtherTablesReferTo)
+{
+    sql("CREATE TABLE \"Žánr\" (\"ŽánrId\" INTEGER PRIMARY KEY, \"Název\" VARCHAR(20));"
+        "CREATE TABLE \"Skladba\" (ID INTEGER PRIMARY KEY, \"Žánr\" INTEGER REFERENCES \"Žánr\" (\"ŽánrId\"));"
+        "INSERT INTO \"Žánr\" VALUES (2, 'Polka'), (4, 'Fado');"
+        "INSERT INTO \"Skladba\" (\"Žánr\") VALUES (1), (1), (3), (NULL);");
+    EXPECT_EQ(ColumnAutoID::NextFreeID(db, "", "SELECT * FROM Žánr WHERE \"Název\" <> 'x' ORDER BY \"Název\"", "ŽánrId", 0),
+              5);
+    sql("DELETE FROM \"Skladba\" WHERE \"Žánr\" = 1;");
+    EXPECT_EQ(ColumnAutoID::NextFreeID(db, "", "Žánr", "ŽánrId", 0), 1);
+}
+
 TEST_F(ColumnFixture, NextIDNeverRunsAFieldNameAsSql)
 {
     sql("CREATE TABLE T (ID INTEGER); INSERT INTO T VALUES (1);");

@@ -5,6 +5,7 @@
 #include "quorvex/base/Error.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,33 @@ inline int errorOf(const std::function<void()>& f)
         return e.number();
     }
     return 0;
+}
+
+// SQL run on a file through a plain sqlite3 handle: another program, outside the engine.
+inline void rawSql(const std::string& file, const std::string& sql)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
+    const std::string error = msg ? msg : "";
+    sqlite3_free(msg);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << error;
+}
+
+// The first value of a query through a plain sqlite3 handle ("NULL" for a null, "" for no row).
+inline std::string rawOne(const std::string& file, const std::string& sql)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open(file.c_str(), &h);
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "NULL";
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
 }
 
 class EngineTest : public ::testing::Test {

@@ -89,18 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
         FreeCase{"KeyDescendingIsNoRowid", "INTEGER PRIMARY KEY DESC", "(1),(2),(2.5),(3)", 0, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-void rawSql(const std::string& file, const std::string& sql)
-{
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
-    char* msg = nullptr;
-    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
-    const std::string error = msg ? msg : "";
-    sqlite3_free(msg);
-    sqlite3_close(h);
-    ASSERT_EQ(rc, SQLITE_OK) << error;
-}
-
 class Remembered : public EngineTest {
 protected:
     void SetUp() override
@@ -216,6 +204,87 @@ TEST_F(Remembered, NumbersAnotherProgramFreedAreSeenAfterForget)
     numbers.forget();
     EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 20);
     EXPECT_EQ(exact(), 20);
+}
+
+// Numbers that rows still refer to through a key the file declares on the field are not free,
+// whether their record exists or not (another program erased it without regard to the key).
+struct ReferredCase {
+    const char* name;
+    const char* table;     // CREATE TABLE T (...)
+    const char* values;    // INSERT INTO T VALUES ...
+    const char* referrers; // tables that refer (their field X is indexed in a second run)
+    const char* rows;      // what they hold
+    std::int64_t expected;
+};
+
+class ReferredNumber : public EngineTest, public ::testing::WithParamInterface<ReferredCase> {};
+
+TEST_P(ReferredNumber, IsNeverGivenToANewRecord)
+{
+    const ReferredCase& c = GetParam();
+    for (const bool indexed : {false, true}) {
+        const std::string file = path(indexed ? "indexed.db" : "plain.db");
+        auto made = DBEngine::CreateDatabase(file);
+        made->Close();
+        rawSql(file, std::string("CREATE TABLE T (") + c.table + "); INSERT INTO T VALUES " + c.values + "; " +
+                         c.referrers + "; " + c.rows);
+        if (indexed)
+            rawSql(file, "CREATE INDEX rx ON R (X)");
+        auto db = DBEngine::OpenDatabase(file, false, true);
+        FreeNumbers walk;
+        EXPECT_EQ(FreeNumbers::fullRead(*db, "T", "ID", 0), c.expected) << indexed;
+        EXPECT_EQ(walk.next(*db, "T", "ID", 0), c.expected) << indexed;
+        EXPECT_EQ(walk.next(*db, "T", "ID", 0), c.expected) << indexed << " (remembered)";
+        FreeNumbers upper;
+        EXPECT_EQ(upper.next(*db, "[t]", "id", 0), c.expected) << indexed << " (named in another case)";
+        db->Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReferredNumber,
+    ::testing::Values(
+        ReferredCase{"ErasedBelowTheRest", "ID INTEGER PRIMARY KEY, N TEXT", "(2, 'b'), (3, 'c')",
+                     "CREATE TABLE R (X INTEGER REFERENCES T (ID))", "INSERT INTO R VALUES (1), (1), (3)", 4},
+        ReferredCase{"ARunOfErasedNumbers", "ID INTEGER PRIMARY KEY, N TEXT", "(1, 'a'), (2, 'b'), (5, 'e')",
+                     "CREATE TABLE R (X INTEGER REFERENCES T)", "INSERT INTO R VALUES (3), (4), (6), (8)", 7},
+        ReferredCase{"AllStillThere", "ID INTEGER PRIMARY KEY, N TEXT", "(1, 'a'), (2, 'b')",
+                     "CREATE TABLE R (X INTEGER REFERENCES T (ID))", "INSERT INTO R VALUES (1), (2), (NULL)", 3},
+        ReferredCase{"AGapNoRowRefersTo", "ID INTEGER PRIMARY KEY, N TEXT", "(1, 'a'), (3, 'c')",
+                     "CREATE TABLE R (X INTEGER REFERENCES T (ID))", "INSERT INTO R VALUES (1), (4)", 2},
+        ReferredCase{"TwoReferringTables", "ID INTEGER NOT NULL UNIQUE, N TEXT", "(1, 'a')",
+                     "CREATE TABLE R (X INTEGER REFERENCES T (ID)); CREATE TABLE S (Y INTEGER REFERENCES \"t\" (\"id\"))",
+                     "INSERT INTO R VALUES (2), (4); INSERT INTO S VALUES (3), (5)", 6},
+        ReferredCase{"AnotherFieldReferredBlocksNothing", "ID INTEGER, N TEXT UNIQUE", "(1, '2')",
+                     "CREATE TABLE R (X TEXT REFERENCES T (N))", "INSERT INTO R VALUES ('2'), ('3')", 2},
+        ReferredCase{"ItsOwnTable", "ID INTEGER PRIMARY KEY, Up INTEGER REFERENCES T (ID)", "(1, 2), (3, NULL)",
+                     "CREATE TABLE R (X INTEGER)", "", 4},
+        ReferredCase{"PartOfATwoFieldKey", "ID INTEGER, K TEXT, PRIMARY KEY (ID, K)", "(1, 'a')",
+                     "CREATE TABLE R (X INTEGER, Z TEXT, FOREIGN KEY (X, Z) REFERENCES T (ID, K))",
+                     "INSERT INTO R VALUES (2, 'b')", 3},
+        ReferredCase{"KeysStoredAsText", "ID VARCHAR(5), N TEXT", "('1', 'a'), ('02', 'b')",
+                     "CREATE TABLE R (X INTEGER REFERENCES T (ID))", "INSERT INTO R VALUES (3)", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The keys are read with the field's other facts: a key declared later is seen once the memory
+// is dropped (the records opened again), and a referring table dropped meanwhile fails nothing.
+TEST_F(EngineTest, KeysDeclaredOrDroppedLaterAreSeenOnceTheRecordsAreOpenedAgain)
+{
+    const std::string file = path("later.db");
+    auto made = DBEngine::CreateDatabase(file);
+    made->Close();
+    rawSql(file, "CREATE TABLE T (ID INTEGER PRIMARY KEY); INSERT INTO T VALUES (2);");
+    auto db = DBEngine::OpenDatabase(file, false, true);
+    FreeNumbers numbers;
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 1);
+    rawSql(file, "CREATE TABLE R (X INTEGER REFERENCES T (ID)); INSERT INTO R VALUES (1);");
+    numbers.forget();
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 3);
+    rawSql(file, "DROP TABLE R");
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 3) << "remembered: the walk goes on from 3";
+    numbers.forget();
+    EXPECT_EQ(numbers.next(*db, "T", "ID", 0), 1);
+    db->Close();
 }
 
 } // namespace

@@ -462,6 +462,45 @@ TEST_P(RecordsetContract, FilterCloneAndMarks)
     EXPECT_NE(errorOf([&] { (void)db->OpenRecordset("SELECT * FROM [" + table + "] WHERE Nonesuch = 1"); }), 0);
 }
 
+// The erase's two steps: the rows a delete would remove and the rows it removed are told by
+// their keys alike, so that another set of the same number is told apart; a row another table
+// refers to through a declared key is not removed, and neither is any other.
+TEST_P(RecordsetContract, TheErasedRowsAreToldByTheirKeys)
+{
+    db->Execute("UPDATE [" + table + "] SET DEL = '*' WHERE ID IN (2, 4)");
+    const std::string erase = "DELETE * FROM [" + table + "] WHERE (Amount > 5) AND DEL IS NOT NULL";
+    const KeyDigest asked = db->RowsToErase(erase);
+    EXPECT_EQ(asked.count, 2);
+    other->Execute("UPDATE [" + table + "] SET DEL = NULL WHERE ID = 2");
+    other->Execute("UPDATE [" + table + "] SET DEL = '*' WHERE ID = 5");
+    const KeyDigest now = db->RowsToErase(erase);
+    EXPECT_EQ(now.count, 2);
+    EXPECT_NE(now, asked);
+
+    const std::string refs = table + "_refs";
+    if (drop)
+        drop->add(refs);
+    db->Execute("CREATE TABLE [" + refs + "] (ID INTEGER PRIMARY KEY, Item INTEGER REFERENCES [" + table + "] (ID))");
+    db->Execute("INSERT INTO [" + refs + "] (ID, Item) VALUES (1, 5)");
+    db->BeginTrans();
+    const int refused = errorOf([&] { (void)db->EraseRows(erase); });
+    db->Rollback();
+    EXPECT_EQ(refused, err::RelatedRecordsExist);
+    EXPECT_EQ(storedName(4), "Brown");
+    EXPECT_EQ(storedName(5), "Davis");
+
+    db->Execute("DELETE FROM [" + refs + "]");
+    db->BeginTrans();
+    const KeyDigest removed = db->EraseRows(erase);
+    db->CommitTrans();
+    EXPECT_EQ(removed, now);
+    EXPECT_EQ(db->RecordsAffected(), 2);
+    EXPECT_EQ(storedName(4), "<none>");
+    EXPECT_EQ(storedName(5), "<none>");
+    EXPECT_EQ(storedName(2), "Adams");
+    db->Execute("DROP TABLE [" + refs + "]"); // before the table it refers to
+}
+
 TEST_P(RecordsetContract, SourcesThatCannotBeUpdatedAreSnapshots)
 {
     const std::string keyless = table + "_nokey";

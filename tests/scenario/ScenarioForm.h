@@ -19,33 +19,30 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvkm::test {
 
-// A SQLite file in a fresh temporary folder, removed with the object.
-class ScratchDb {
+// A plain sqlite3 handle on a database file, outside the engine under test: another program
+// writing to the file, and the check of what is stored.
+class SqliteHandle {
 public:
-    explicit ScratchDb(const std::string& name = "clients.db")
+    explicit SqliteHandle(std::string path) : path_(std::move(path))
     {
-        static int serial = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qvkm-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / name).string();
         if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK)
-            throw std::runtime_error("cannot create " + path_);
+            throw std::runtime_error("cannot open " + path_);
     }
-    ~ScratchDb()
-    {
-        sqlite3_close(db_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    ScratchDb(const ScratchDb&) = delete;
-    ScratchDb& operator=(const ScratchDb&) = delete;
+    ~SqliteHandle() { close(); }
+    SqliteHandle(const SqliteHandle&) = delete;
+    SqliteHandle& operator=(const SqliteHandle&) = delete;
 
     const std::string& path() const { return path_; }
+    void close()
+    {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
 
     void exec(const std::string& sql)
     {
@@ -79,9 +76,30 @@ public:
     }
 
 private:
-    std::filesystem::path dir_;
     std::string path_;
     sqlite3* db_ = nullptr;
+};
+
+// A SQLite file in a fresh temporary folder, removed with the object.
+class ScratchDb : public SqliteHandle {
+public:
+    explicit ScratchDb(const std::string& name = "clients.db") : SqliteHandle(freshPath(name)) {}
+    ~ScratchDb()
+    {
+        close();
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(path()).parent_path(), ec);
+    }
+
+private:
+    static std::string freshPath(const std::string& name)
+    {
+        static int serial = 0;
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("qvkm-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(dir);
+        return (dir / name).string();
+    }
 };
 
 // The button bits of the buttons a person sees on the bar.

@@ -78,6 +78,7 @@ std::string Error::standardText(int number)
         {err::FieldDefinedTwice, "A field cannot be defined more than once"},
         {err::WriteConflict, "Another user changed the data"},
         {err::InvalidFieldSize, "Not a valid field size"},
+        {err::RelatedRecordsExist, "The record cannot be deleted: records of a related table refer to it"},
         {err::RelatedRecordRequired, "A related record is required"},
         {err::DatabaseExists, "The database exists already"},
         {err::InvalidOperation, "Invalid operation"},

@@ -112,6 +112,7 @@ inline constexpr int FormatNotAvailable = 3170;
 inline constexpr int FieldDefinedTwice = 3191;
 inline constexpr int WriteConflict = 3197;
 inline constexpr int InvalidFieldSize = 3199;
+inline constexpr int RelatedRecordsExist = 3200;
 inline constexpr int RelatedRecordRequired = 3201;
 inline constexpr int DatabaseExists = 3204;
 inline constexpr int InvalidOperation = 3219;

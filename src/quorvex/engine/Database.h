@@ -4,6 +4,7 @@
 // connect string; callers hold a Database and never know which one they have. Statements
 // given to OpenRecordset, CreateSnapshot and Execute are in the desktop dialect (SqlDialect)
 // and are translated into the backend's SQL (dialect()) before the database sees them.
+#include "quorvex/engine/KeyDigest.h"
 #include "quorvex/engine/QueryDefs.h"
 #include "quorvex/engine/Recordset.h"
 #include "quorvex/engine/RowReader.h"
@@ -41,6 +42,18 @@ public:
     // RecordsAffected). A SELECT is refused (3065).
     virtual long Execute(const std::string& sql, int options = 0) = 0;
     long RecordsAffected() const { return recordsAffected_; }
+
+    // The erase of the marked records: a DELETE (desktop dialect) of one table, in two steps
+    // that tell the rows by their keys (KeyDigest). RowsToErase reads, without removing them,
+    // the rows the statement would remove now. EraseRows removes them and gives the rows it
+    // removed (RecordsAffected their number); the caller compares the two inside its
+    // transaction and rolls back when they differ. Before it removes anything, EraseRows raises
+    // 3200 (err::RelatedRecordsExist), naming the tables, when a row it would remove is still
+    // referred to through a foreign key the database declares (by a row it does not remove
+    // itself); nothing is removed then. A DELETE of more than one table, or a statement that is
+    // no DELETE, raises 3219.
+    virtual KeyDigest RowsToErase(const std::string& deleteSql) = 0;
+    virtual KeyDigest EraseRows(const std::string& deleteSql) = 0;
     virtual void Close() = 0;
 
     // Transactions, nestable: an inner BeginTrans is a savepoint. CommitTrans keeps the

@@ -1,11 +1,14 @@
 #include "quorvex/engine/FreeNumbers.h"
 
+#include "quorvex/engine/ForeignKeys.h"
 #include "quorvex/engine/SqliteDatabase.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/engine/Statement.h"
+#include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -97,15 +100,24 @@ std::int64_t serverRead(Database& db, const std::string& from, const std::string
     return start + (gap.isNull() || gap.isEmpty() ? taken + 1 : gap.toInt64());
 }
 
-// The table from names when its field is the table's rowid (a lone INTEGER PRIMARY KEY with
-// no index of its own: not one declared DESC, not a table without rowid); such a field holds
-// distinct integers only. Empty otherwise (a join, a view, any other field).
-std::string rowidTable(SqliteConnection& c, const std::string& from, const std::string& field)
+// The one table a from part names, without its brackets; empty for anything else (a join).
+std::string plainTable(const std::string& from)
 {
     std::string table = from;
     if (table.size() > 2 && table.front() == '[' && table.back() == ']')
         table = table.substr(1, table.size() - 2);
     if (table.empty() || table.find_first_of("[]\"'`., ()") != std::string::npos)
+        return {};
+    return table;
+}
+
+// The table from names when its field is the table's rowid (a lone INTEGER PRIMARY KEY with
+// no index of its own: not one declared DESC, not a table without rowid); such a field holds
+// distinct integers only. Empty otherwise (a join, a view, any other field).
+std::string rowidTable(SqliteConnection& c, const std::string& from, const std::string& field)
+{
+    const std::string table = plainTable(from);
+    if (table.empty())
         return {};
     bool key = false;
     firstRows(c.cached("SELECT (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1"
@@ -166,12 +178,10 @@ std::optional<std::int64_t> withoutGaps(SqliteConnection& c, const std::string& 
 
 SqliteConnection& sqliteOf(Database& db) { return *dynamic_cast<SqliteDatabase&>(db).connection(); }
 
-} // namespace
-
-std::int64_t FreeNumbers::fullRead(Database& db, const std::string& from, const std::string& field, std::int64_t start)
+// The lowest whole number above start that no row of the table holds in the field, read from
+// every row.
+std::int64_t tableFullRead(Database& db, const std::string& from, const std::string& field, std::int64_t start)
 {
-    if (!dynamic_cast<SqliteDatabase*>(&db))
-        return serverRead(db, from, field, start);
     SqlDialect::checkName(field);
     const std::string f = "[" + field + "]";
     const std::string low = std::to_string(start);
@@ -200,6 +210,58 @@ std::int64_t FreeNumbers::fullRead(Database& db, const std::string& from, const 
     return start + (isSqlNull(gap) ? taken + 1 : std::get<std::int64_t>(gap));
 }
 
+} // namespace
+
+std::vector<FreeNumbers::Referrer> FreeNumbers::referrersOf(Database& db, const std::string& from,
+                                                            const std::string& field)
+{
+    SqliteConnection& c = sqliteOf(db);
+    const std::string table = plainTable(from);
+    if (table.empty())
+        return {};
+    std::vector<Referrer> out;
+    for (const ForeignKey& fk : foreignKeysTo(c, table)) {
+        for (std::size_t i = 0; i < fk.parentColumns.size(); ++i) {
+            if (!text::equalsNoCase(fk.parentColumns[i], field))
+                continue;
+            const std::string& column = fk.childColumns[i];
+            SqlText base{"SELECT " + SqlDialect::quoteIdentifier(column) + " FROM " + SqlDialect::quoteIdentifier(fk.child), {}};
+            const bool known = std::any_of(out.begin(), out.end(), [&](const Referrer& r) { return r.base.sql == base.sql; });
+            if (!known)
+                out.push_back(Referrer{std::move(base), column});
+        }
+    }
+    return out;
+}
+
+// found: the lowest number from some low on that the table does not hold; tableFree(x): the
+// lowest from x on that it does not hold. The result: the lowest from found on that neither
+// the table nor any referrer holds.
+template <class TableFree>
+std::int64_t FreeNumbers::steppedOverReferences(Database& db, const std::vector<Referrer>& referrers,
+                                                std::int64_t found, TableFree&& tableFree)
+{
+    if (referrers.empty())
+        return found;
+    SqliteConnection& c = sqliteOf(db);
+    for (;;) {
+        std::int64_t x = found;
+        for (const Referrer& r : referrers)
+            x = walkNumbers(c, r.base, SqlDialect::quoteIdentifier(r.column), x);
+        if (x == found)
+            return found;
+        found = tableFree(x);
+    }
+}
+
+std::int64_t FreeNumbers::fullRead(Database& db, const std::string& from, const std::string& field, std::int64_t start)
+{
+    if (!dynamic_cast<SqliteDatabase*>(&db))
+        return serverRead(db, from, field, start);
+    return steppedOverReferences(db, referrersOf(db, from, field), tableFullRead(db, from, field, start),
+                                 [&](std::int64_t x) { return tableFullRead(db, from, field, x - 1); });
+}
+
 std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std::string& field, std::int64_t start,
                                const KnownRows* known)
 {
@@ -210,16 +272,31 @@ std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std:
     SqliteConnection& c = sqliteOf(db);
     const std::string key = db.Name() + '\n' + db.Connect() + '\n' + from + '\n' + field + '\n' + std::to_string(start);
     if (!known_ || key != key_ || baseKey_ != key) {
-        // Translated once per source and field, not on every add.
+        // Translated once per source and field, not on every add; the schema's facts are read
+        // with it.
         base_ = selectField(from, field);
         baseKey_ = key;
         rowidTable_ = rowidTable(c, from, field);
+        referrers_ = referrersOf(db, from, field);
     }
     const SqlText& base = base_;
     const std::string qf = SqlDialect::quoteIdentifier(field);
+    // A referring table another program dropped or rebuilt since the keys were read fails its
+    // walk: the keys are read again and the walk is done once more.
+    const auto overReferences = [&](std::int64_t found, const auto& tableFree) {
+        try {
+            return steppedOverReferences(db, referrers_, found, tableFree);
+        } catch (const Error&) {
+            if (referrers_.empty())
+                throw;
+            referrers_ = referrersOf(db, from, field);
+            return steppedOverReferences(db, referrers_, found, tableFree);
+        }
+    };
     if (rowidTable_.empty() && holdsText(c, base, qf)) {
         forget();
-        return fullRead(db, from, field, start);
+        return overReferences(tableFullRead(db, from, field, start),
+                              [&](std::int64_t x) { return tableFullRead(db, from, field, x - 1); });
     }
     const std::uint64_t removals = SqliteConnection::removals();
     const bool remembered = known_ && key == key_ && removals == removals_;
@@ -230,7 +307,8 @@ std::int64_t FreeNumbers::next(Database& db, const std::string& from, const std:
         if (!rowidTable_.empty())
             quick = withoutGaps(c, rowidTable_, qf, start, known);
     }
-    const std::int64_t found = quick ? *quick : walkNumbers(c, base, qf, low_);
+    const std::int64_t found = overReferences(quick ? *quick : walkNumbers(c, base, qf, low_),
+                                              [&](std::int64_t x) { return walkNumbers(c, base, qf, x); });
     key_ = key;
     low_ = found;
     removals_ = removals;

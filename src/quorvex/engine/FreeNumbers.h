@@ -14,11 +14,22 @@
 // full on every call (texts do not sort as numbers). A table's INTEGER PRIMARY KEY numbered
 // without gaps is answered without a walk: its row count against its highest number (the
 // count a caller holds, KnownRows, when it still holds).
+//
+// A number is not free while rows of any table of a SQLite file still refer to it through a
+// foreign key the file declares on the field (ForeignKeys.h): a record erased by a tool that
+// ignored the key leaves such references, and a new record given its number would become what
+// they refer to. Each referring field is walked like the field itself, from the number found
+// (one seek when it has an index; a scan of its table when it has none), and the search goes
+// on from the first number that none of them holds until all agree. The keys are read from the
+// schema with the field's other facts: at the first call and after forget() (a key another
+// program declares meanwhile is seen then, as the numbers it frees are). A server enforces its
+// keys itself.
 #include "quorvex/engine/SqlDialect.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qvkm {
 
@@ -47,6 +58,16 @@ public:
     static std::int64_t fullRead(Database& db, const std::string& from, const std::string& field, std::int64_t start);
 
 private:
+    // A field of another table (or of this one) that refers to the field through a declared key.
+    struct Referrer {
+        SqlText base; // "SELECT column FROM child"
+        std::string column;
+    };
+    static std::vector<Referrer> referrersOf(Database& db, const std::string& from, const std::string& field);
+    template <class TableFree>
+    static std::int64_t steppedOverReferences(Database& db, const std::vector<Referrer>& referrers,
+                                              std::int64_t found, TableFree&& tableFree);
+
     bool known_ = false;
     std::string key_;            // database, from, field and start of the remembered answer
     std::int64_t low_ = 0;       // every whole number above the start and below low_ was taken
@@ -54,6 +75,7 @@ private:
     std::string rowidTable_;     // the table when the field is its rowid (checked with key_)
     std::string baseKey_;        // the key base_ and rowidTable_ were found for
     SqlText base_;               // "SELECT field FROM from", translated
+    std::vector<Referrer> referrers_; // read with base_
 };
 
 } // namespace qvkm

@@ -4,6 +4,7 @@
 // for the key-to-position index when the keys are not in ascending order (built on the first
 // find). Ascending keys (no ORDER BY, or one that follows the rowid) need no index: a key's
 // position is found by binary search.
+#include "quorvex/engine/KeyDigest.h"
 #include "quorvex/engine/WriteStamp.h"
 
 #include <cstdint>
@@ -41,10 +42,12 @@ public:
     // How many records had a value in their field DEL when the keys were read, when the key
     // scan read that field too (RecordSource::load), with where the database stood then (empty
     // when the connection could not tell, see SqliteConnection::writeStamp); empty when the
-    // scan did not read the field.
+    // scan did not read the field. keys: the digest of their rowids, when the keys are the
+    // rowids of the table itself (not of a snapshot's copy).
     struct Marks {
         long count = 0;
         std::optional<WriteStamp> stamp;
+        std::optional<KeyDigest> keys;
     };
     const std::optional<Marks>& marksAtLoad() const { return marksAtLoad_; }
     void setMarksAtLoad(std::optional<Marks> marks) { marksAtLoad_ = marks; }

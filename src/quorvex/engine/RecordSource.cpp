@@ -445,12 +445,16 @@ void RecordSource::load(SqliteConnection& c)
     auto s = c.prepare(sql.sql);
     s->bindAll(sql.params);
     if (withMarks) {
-        long marked = 0;
+        KeyDigest marked;
         while (s->step()) {
-            keys->push(s->columnInt64(0));
-            marked += s->columnInt64(1) != 0;
+            const std::int64_t key = s->columnInt64(0);
+            keys->push(key);
+            if (s->columnInt64(1) != 0)
+                marked.add(key);
         }
-        Keyset::Marks marks{marked, before};
+        Keyset::Marks marks{marked.count, before, std::nullopt};
+        if (from.rfind("temp.", 0) != 0)
+            marks.keys = marked;
         // Rows this connection wrote while reading (none for a table) count as after the scan.
         if (const auto after = before ? c.writeStamp(false) : std::nullopt)
             marks.stamp->writes = after->writes;

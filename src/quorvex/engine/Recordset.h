@@ -11,6 +11,7 @@
 // bookmarks stay stable until Requery. A row added through AddNew joins the end.
 // Bookmarks are the keyset position as a Long; valid in this set and its clones.
 #include "quorvex/engine/Fields.h"
+#include "quorvex/engine/KeyDigest.h"
 #include "quorvex/engine/SqlValue.h"
 #include "quorvex/engine/WriteStamp.h"
 
@@ -80,10 +81,13 @@ public:
     virtual bool AnyMarked() = 0;
     // The number of marked records the opening's key scan counted, with where the database
     // stood then: the count still holds while writeStamp() gives the same stamp. Empty when
-    // the opening did not count them (a scan on a covering index, a server).
+    // the opening did not count them (a scan on a covering index, a server). keys: the digest
+    // of their keys as Database::RowsToErase tells them (a SQLite table's rowids), when the
+    // set's keys are the table's own.
     struct MarksAtOpen {
         long count = 0;
         WriteStamp stamp;
+        std::optional<KeyDigest> keys;
     };
     virtual std::optional<MarksAtOpen> marksAtOpen() { return std::nullopt; }
     // The number of rows of `table` (unquoted) when this set was opened over every row of it,

@@ -1,5 +1,6 @@
 #include "quorvex/engine/SqliteConnection.h"
 
+#include "quorvex/engine/EraseTally.h"
 #include "quorvex/engine/SqliteFunctions.h"
 #include "quorvex/base/Error.h"
 
@@ -61,6 +62,7 @@ void checkFolder(const std::string& path)
 void configure(sqlite3* db)
 {
     registerDesktopFunctions(db);
+    registerEraseTally(db);
     sqlite3_busy_timeout(db, SqliteConnection::busyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

@@ -3,7 +3,10 @@
 #include "quorvex/engine/SqliteRecordset.h"
 #include "quorvex/engine/SqliteRowReader.h"
 
+#include "quorvex/engine/DeleteTarget.h"
+#include "quorvex/engine/EraseTally.h"
 #include "quorvex/engine/FieldType.h"
+#include "quorvex/engine/ForeignKeys.h"
 #include "quorvex/engine/SqlDialect.h"
 #include "quorvex/engine/SqliteConnection.h"
 #include "quorvex/base/Error.h"
@@ -11,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace qvkm {
@@ -107,6 +111,216 @@ long SqliteDatabase::Execute(const std::string& sql, int /*options*/)
     if (tableDefs_ && (tr.kind == StatementKind::Definition || tr.kind == StatementKind::SelectInto))
         tableDefs_->Refresh();
     return recordsAffected_;
+}
+
+namespace {
+
+// How the rows of a table are told apart: by rowid, or by the primary key of a table without
+// rowid (empty: the table does not exist, which the statement itself then reports).
+std::vector<std::string> keyColumnsOf(SqliteConnection& c, const std::string& table)
+{
+    try {
+        (void)c.prepare("SELECT rowid FROM " + q(table) + " LIMIT 0");
+        return {"rowid"};
+    } catch (const Error&) {
+        // a table without rowid, or no table
+    }
+    std::vector<std::string> key;
+    auto s = c.prepare("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk");
+    s->bindAll({SqlValue(table)});
+    while (s->step())
+        key.push_back(std::get<std::string>(s->column(0)));
+    return key;
+}
+
+std::string keyList(const std::vector<std::string>& key, const std::string& qualifier = {})
+{
+    std::string list;
+    for (const auto& k : key)
+        list += (list.empty() ? "" : ", ") + qualifier + (k == "rowid" ? k : q(k));
+    return list.empty() ? "NULL" : list;
+}
+
+// The digest of the rows a statement gives, one key a row in its first columns.
+KeyDigest digestOf(Statement& s, const std::vector<std::string>& key)
+{
+    KeyDigest d;
+    const bool rowid = key.size() == 1 && key.front() == "rowid";
+    while (s.step()) {
+        if (rowid) {
+            d.add(s.columnInt64(0));
+            continue;
+        }
+        // Each value with its storage class and length before it, so that no two keys read alike.
+        std::string text;
+        for (int i = 0; i < static_cast<int>(key.size()); ++i) {
+            const SqlValue v = s.column(i);
+            std::string part;
+            if (const auto* n = std::get_if<std::int64_t>(&v)) {
+                part = std::to_string(*n);
+            } else if (const auto* r = std::get_if<double>(&v)) {
+                char bits[sizeof(double)];
+                std::memcpy(bits, r, sizeof bits);
+                part.assign(bits, sizeof bits);
+            } else if (const auto* t = std::get_if<std::string>(&v)) {
+                part = *t;
+            } else if (const auto* b = std::get_if<Blob>(&v)) {
+                part = b->bytes;
+            }
+            text += std::to_string(v.index()) + ":" + std::to_string(part.size()) + ":" + part;
+        }
+        d.addText(text);
+    }
+    return d;
+}
+
+// Raises 3200 when a row the delete would remove is referred to, through a foreign key the
+// file declares, by a row the delete does not remove: the referring tables and their fields
+// are named, with the number of rows referred to.
+void checkReferences(SqliteConnection& c, const DeleteTarget& d, const std::vector<std::string>& key)
+{
+    std::string parent;
+    if (!c.tableExists(d.table, &parent))
+        return;
+    const std::vector<ForeignKey> keys = foreignKeysTo(c, parent);
+    if (keys.empty())
+        return;
+    // One EXISTS a key: a row of the child whose columns equal the erased row's (a null in them
+    // refers to nothing) and that is not itself among the rows erased.
+    const auto referred = [&](const ForeignKey& fk, const std::string& erased) {
+        SqlText e{"EXISTS (SELECT 1 FROM " + q(fk.child) + " AS qv_referrer WHERE ", {}};
+        for (std::size_t i = 0; i < fk.childColumns.size(); ++i)
+            e.append((i ? " AND " : "") + std::string("qv_referrer.") + q(fk.childColumns[i]) + " = " + erased + "." +
+                     q(fk.parentColumns[i]));
+        if (text::equalsNoCase(fk.child, parent) && !key.empty()) {
+            e.append(" AND (" + keyList(key, "qv_referrer.") + ") NOT IN (SELECT " + keyList(key));
+            e.append(d.rest);
+            e.append(")");
+        }
+        e.append(")");
+        return e;
+    };
+    const auto countWhere = [&](const SqlText& condition) {
+        SqlText sql{"SELECT count(*) FROM " + q(parent) + " AS qv_erased WHERE rowid IN (SELECT rowid", {}};
+        if (key.size() != 1 || key.front() != "rowid")
+            sql = SqlText{"SELECT count(*) FROM " + q(parent) + " AS qv_erased WHERE (" + keyList(key, "qv_erased.") +
+                              ") IN (SELECT " + keyList(key),
+                          {}};
+        sql.append(d.rest);
+        sql.append(") AND ");
+        sql.append(condition);
+        auto s = c.prepare(sql.sql);
+        s->bindAll(sql.params);
+        return s->step() ? s->columnInt64(0) : 0;
+    };
+    std::vector<const ForeignKey*> hits;
+    SqlText any;
+    std::int64_t count = 0;
+    for (const ForeignKey& fk : keys) {
+        const SqlText e = referred(fk, "qv_erased");
+        const std::int64_t n = countWhere(e);
+        if (n == 0)
+            continue;
+        hits.push_back(&fk);
+        count = n;
+        if (!any.empty())
+            any.append(" OR ");
+        any.append(e);
+    }
+    if (hits.empty())
+        return;
+    if (hits.size() > 1) {
+        SqlText either{"(", {}};
+        either.append(any);
+        either.append(")");
+        count = countWhere(either);
+    }
+    std::string by;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        std::string fields;
+        for (const auto& f : hits[i]->childColumns)
+            fields += (fields.empty() ? "" : ", ") + f;
+        by += (i == 0 ? "" : i + 1 == hits.size() ? " and " : ", ") + ("table " + hits[i]->child + " (" + fields + ")");
+    }
+    raise(err::RelatedRecordsExist,
+          fmt::format("{} of the deleted records {} referred to by {}; nothing was erased. Change or delete the "
+                      "records that refer to {}, or recall {}, and erase again.",
+                      count, count == 1 ? "is" : "are", by, count == 1 ? "it" : "them", count == 1 ? "it" : "them"));
+}
+
+} // namespace
+
+KeyDigest SqliteDatabase::RowsToErase(const std::string& deleteSql)
+{
+    auto& c = *connection();
+    const DeleteTarget d = deleteTarget(SqlDialect::translate(deleteSql));
+    const auto key = keyColumnsOf(c, d.table);
+    SqlText sql{"SELECT " + keyList(key), {}};
+    sql.append(d.rest);
+    auto s = c.prepare(sql.sql);
+    s->bindAll(sql.params);
+    return digestOf(*s, key);
+}
+
+KeyDigest SqliteDatabase::EraseRows(const std::string& deleteSql)
+{
+    auto& c = *connection();
+    const DeleteTarget d = deleteTarget(SqlDialect::translate(deleteSql));
+    const auto key = keyColumnsOf(c, d.table);
+    checkReferences(c, d, key);
+    SqliteConnection::noteRemoval();
+    const auto returning = [&] {
+        SqlText sql{"DELETE", {}};
+        sql.append(d.rest);
+        sql.append(" RETURNING " + keyList(key));
+        auto s = c.prepare(sql.sql);
+        s->bindAll(sql.params);
+        return digestOf(*s, key);
+    };
+    KeyDigest removed;
+    if (key.size() != 1 || key.front() != "rowid") {
+        removed = returning();
+    } else {
+        // The rows are told as the delete meets them (EraseTally): the condition stays as it is
+        // for the query planner (an index on it serves), and is handed once more to the tally
+        // with each row that meets it. Should the tally and SQLite's own count of the rows
+        // removed ever differ, the delete is undone and done again with RETURNING.
+        SqlText sql{"DELETE FROM " + q(d.table) + " WHERE ", {}};
+        if (d.where.empty()) {
+            sql.append("qv_erase_tally(1, rowid)");
+        } else {
+            sql.append("(");
+            sql.append(d.where);
+            sql.append(") AND qv_erase_tally((");
+            sql.append(d.where);
+            sql.append("), rowid)");
+        }
+        c.exec("SAVEPOINT qv_erase");
+        try {
+            {
+                EraseTally tally;
+                auto s = c.prepare(sql.sql);
+                s->bindAll(sql.params);
+                while (s->step()) {
+                }
+                removed = tally.rows;
+            }
+            if (removed.count != c.changes()) {
+                c.exec("ROLLBACK TO qv_erase");
+                removed = returning();
+            }
+            c.exec("RELEASE qv_erase");
+        } catch (...) {
+            try {
+                c.exec("ROLLBACK TO qv_erase");
+                c.exec("RELEASE qv_erase");
+            } catch (...) { // the error that ended the delete is the one to report
+            }
+            throw;
+        }
+    }
+    recordsAffected_ = removed.count;
+    return removed;
 }
 
 // SELECT <list> INTO target FROM source [IN 'file' ['connect']]: the new table gets the

@@ -36,6 +36,12 @@ public:
     // creates t with s's column definitions and copies the rows; a connect string after the
     // file names another format (3170).
     long Execute(const std::string& sql, int options = 0) override;
+    // Rows are told by their rowids (by their primary key in a table without rowid). The
+    // erase checks the foreign keys the file declares (ForeignKeys.h) whether SQLite enforces
+    // them on this connection or not, and whatever action they declare: a row still referred
+    // to is never removed, and no referring row is changed or removed with it.
+    KeyDigest RowsToErase(const std::string& deleteSql) override;
+    KeyDigest EraseRows(const std::string& deleteSql) override;
     void Close() override;
 
     // Transactions, nestable. The outermost BeginTrans takes the write lock at once (another

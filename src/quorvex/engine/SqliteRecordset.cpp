@@ -813,7 +813,7 @@ bool SqliteRecordset::AnyMarked()
     s.reset();
     // None found is a count too: kept with the keys, as the scan's count would be.
     if (!found)
-        source_.keys->setMarksAtLoad(Keyset::Marks{0, before});
+        source_.keys->setMarksAtLoad(Keyset::Marks{0, before, KeyDigest{}});
     return found;
 }
 
@@ -823,7 +823,7 @@ std::optional<Recordset::MarksAtOpen> SqliteRecordset::marksAtOpen()
     const auto& marks = source_.keys->marksAtLoad();
     if (!marks || !marks->stamp)
         return std::nullopt;
-    return MarksAtOpen{marks->count, *marks->stamp};
+    return MarksAtOpen{marks->count, *marks->stamp, marks->keys};
 }
 
 std::optional<Recordset::TableRowsAtOpen> SqliteRecordset::tableRowsAtOpen()

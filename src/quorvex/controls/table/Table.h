@@ -4,6 +4,7 @@
 // record source one screenful at a time, and carries out every change of state and data the
 // command bar asks for (QVAction), after the form's validation events agreed (QVActionValid).
 #include "quorvex/engine/DataControl.h"
+#include "quorvex/engine/KeyDigest.h"
 #include "quorvex/engine/Recordset.h"
 #include "quorvex/link/Protocol.h"
 #include "quorvex/host/Control.h"
@@ -394,9 +395,11 @@ private:
     void iT_DeletionAction(std::int16_t action);
     bool FindByFindmark(const std::string& mark);
     bool currentMarked();
+    std::int16_t eraseQuestion(); // QVActionValid(ActionErase)
+    std::optional<KeyDigest> readMarkedSet();
     void eraseMarked();
     bool readsStoredQuery(qvkm::Database& db, const std::string& statement);
-    long eraseThroughRecords(); // the number of records it removed
+    KeyDigest throughRecords(bool remove); // the marked records read, or removed, one by one
 
     // Several users: the record as shown is the base of every write; a record deleted
     // elsewhere is shown as deleted; a busy database asks Retry/Cancel.
@@ -492,11 +495,14 @@ private:
     std::shared_ptr<Field> delField_;      // DEL of delSet_ (currentMarked)
     std::weak_ptr<qvkm::Recordset> delSet_;
     std::int32_t eraseAsked_ = -1;  // the count the Erase question named
+    std::optional<KeyDigest> eraseAskedSet_; // the marked records it was asked about
     // While the record set marksSet_ gives this stamp, nobody has written to the database since
     // deletedCount_ was counted but this Table, whose marks and saves were followed
-    // (followOwnWrite): the count then holds without counting again.
+    // (followOwnWrite): the count then holds without counting again, and so does marksKeys_,
+    // the keys of those records (when they were read with the count), which each mark follows.
     std::optional<WriteStamp> marksStamp_;
     std::weak_ptr<qvkm::Recordset> marksSet_;
+    std::optional<KeyDigest> marksKeys_;
 };
 
 } // namespace qvkm

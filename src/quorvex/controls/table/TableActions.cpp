@@ -64,18 +64,8 @@ std::int16_t Table::QVActionValid(std::int16_t action)
         return DeletionValid(8) ? True16 : False16;
     case ActionRecall:
         return DeletionValid(0) ? True16 : False16;
-    case ActionErase: {
-        // Other users mark and recall too: the count is taken again unless nobody wrote since
-        // it was taken but this Table.
-        if (!countedMarksHold()) {
-            deletedCountExact_ = false;
-            CountDeleted();
-        }
-        const std::int16_t n =
-            (StateFlags() & ActionErase) ? static_cast<std::int16_t>(std::min(deletedCount_, 32767)) : False16;
-        eraseAsked_ = n;
-        return n;
-    }
+    case ActionErase:
+        return eraseQuestion();
     case ActionDone:
         return raiseValid("ValidDone") ? True16 : False16;
     case ActionSave: {

@@ -37,6 +37,7 @@ bool Table::currentMarked()
 void Table::DetectDeleted()
 {
     marksStamp_.reset();
+    marksKeys_.reset();
     try {
         // Answered from the key scan of the opening when it read the rows, else by one probe.
         auto& rs = data_.requireRecordset();
@@ -48,6 +49,7 @@ void Table::DetectDeleted()
             deletedCountExact_ = true;
             marksStamp_ = marks->stamp;
             marksSet_ = data_.Recordset();
+            marksKeys_ = marks->keys;
         }
     } catch (Error& e) {
         if (e.number() == err::UnknownNameInCriterion) {
@@ -56,7 +58,6 @@ void Table::DetectDeleted()
         }
         if (e.number() == err::ObjectNotSet)
             raise(err::NoDatabaseOpen, "No database is open");
-        e.setDescription(e.description() + "4 ");
         throw;
     }
 }
@@ -138,6 +139,24 @@ void Table::CountDeleted()
     host.setMousePointer(pointer::Hourglass);
     auto& rs = data_.requireRecordset();
     const auto before = rs.writeStamp();
+    marksKeys_.reset();
+    // The records an erase would remove are the marked records of the record source: read by
+    // their keys, they are counted and known at once.
+    std::optional<KeyDigest> marked;
+    try {
+        marked = readMarkedSet();
+    } catch (...) {
+        host.setMousePointer(pointer::Default);
+        throw;
+    }
+    if (marked) {
+        deletedCount_ = static_cast<std::int32_t>(std::min<long>(marked->count, INT32_MAX));
+        deletedCountExact_ = true;
+        countedAt(rs, before);
+        marksKeys_ = marked;
+        host.setMousePointer(pointer::Default);
+        return;
+    }
     const std::string filter = rs.Filter();
     rs.setFilter("DEL IS NOT NULL");
     try {
@@ -153,7 +172,8 @@ void Table::CountDeleted()
     }
     deletedCountExact_ = true;
     rs.setFilter(filter);
-    countedAt(rs, before);
+    // Counted without their keys: an Erase question reads them.
+    marksStamp_.reset();
     host.setMousePointer(pointer::Default);
 }
 
@@ -202,11 +222,13 @@ bool Table::MarkRecord(int p)
     if (delFieldPresent_) {
         const auto before = marksStamp_ ? rs.writeStamp(false) : std::nullopt;
         bool wasMarked = false; // as shown: marking a marked record again changes no count
+        std::int64_t key = 0;
         try {
             wasMarked = currentMarked();
             whileBusyRetry([&] {
                 if (shown_.empty() || shown_.key != rs.VersionKey())
                     shown_ = rs.Version();
+                key = shown_.key;
                 rs.Edit(shown_);
                 (void)currentMarked(); // binds delField_ to this record set
                 delField_->setValue(p == 8 ? Variant("*") : Variant::null());
@@ -222,6 +244,16 @@ bool Table::MarkRecord(int p)
         }
         deletedCount_ += (p == 8 ? 1 : 0) - (wasMarked ? 1 : 0);
         followOwnWrite(before);
+        // The keys follow the count while it holds (then the record set's keys are the rowids
+        // the erase tells its rows by); otherwise the question reads them again.
+        if (marksStamp_ && marksKeys_) {
+            if (p == 8 && !wasMarked)
+                marksKeys_->add(key);
+            else if (p != 8 && wasMarked)
+                marksKeys_->remove(key);
+        } else {
+            marksKeys_.reset();
+        }
         showCurrentAsStored(false, true);
     } else {
         MessageBoxRequest box;
@@ -266,42 +298,115 @@ void Table::iT_DeletionAction(std::int16_t action)
     }
 }
 
-// The question named a count; other users may have marked or recalled records since. The
-// erase counts what it removes inside its transaction and keeps it only when that is the count
-// the person agreed to; a different count is undone and asked about again, so the number the
-// person agreed to is the number erased.
+namespace {
+
+// The erase statement of the record source as it stands (its order cut off).
+std::string eraseStatementOf(const std::string& recordSource, const std::vector<Table::Order>& orders,
+                             std::int16_t orderIndex)
+{
+    const std::size_t i = static_cast<std::size_t>(orderIndex);
+    return RecordSourceSql::EraseStatement(recordSource, i < orders.size() ? orders[i].second : std::string());
+}
+
+} // namespace
+
+// The marked records an erase would remove now, told by their keys: the rows the erase
+// statement selects, read without removing them. Empty when no erase can run on the record
+// source (a record set that cannot be written, a source that is no delete of one table): the
+// count is then taken as before and the erase itself says why it cannot run.
+std::optional<KeyDigest> Table::readMarkedSet()
+{
+    const auto rs = data_.Recordset();
+    const auto db = data_.Database();
+    if (!rs || !db || !rs->Updatable() || !db->Updatable())
+        return std::nullopt;
+    std::string statement;
+    try {
+        statement = eraseStatementOf(recordSource_, orders_, orderIndex_);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (readsStoredQuery(*db, statement))
+        return throughRecords(false);
+    try {
+        return db->RowsToErase(statement);
+    } catch (const Error& e) {
+        if (e.number() != err::InvalidOperation)
+            throw;
+        return std::nullopt; // a statement the engine does not erase by: the erase will say so
+    }
+}
+
+// QVActionValid(ActionErase): the number the question names, and the records it is about.
+// Other users mark and recall too: the records are read again unless nobody wrote since they
+// were read but this Table, whose marks were followed.
+std::int16_t Table::eraseQuestion()
+{
+    if (!countedMarksHold() || !marksKeys_) {
+        deletedCountExact_ = false;
+        CountDeleted();
+    }
+    const std::int16_t n =
+        (StateFlags() & ActionErase) ? static_cast<std::int16_t>(std::min(deletedCount_, 32767)) : False16;
+    eraseAsked_ = n;
+    eraseAskedSet_.reset();
+    if (n > 0 && marksKeys_ && marksKeys_->count == deletedCount_)
+        eraseAskedSet_ = marksKeys_;
+    return n;
+}
+
+// The question named a set of records; other users may have marked or recalled records since.
+// The erase tells the records it removes by their keys, inside its transaction, and keeps the
+// removal only when they are the records the person agreed to (a set of records other than the
+// one asked about, even of the same number, is undone and asked about again). Records that
+// rows of other tables still refer to are not erased: the engine refuses the whole erase and
+// the person is told which table refers.
 void Table::eraseMarked()
 {
-    const std::size_t i = static_cast<std::size_t>(orderIndex_);
-    const std::string statement =
-        RecordSourceSql::EraseStatement(recordSource_, i < orders_.size() ? orders_[i].second : std::string());
+    const std::string statement = eraseStatementOf(recordSource_, orders_, orderIndex_);
     auto db = data_.Database();
     if (!db)
         raise(err::ObjectNotSet, "No database is open");
     for (;;) {
         bool erased = false;
-        long removed = 0;
-        whileBusyRetry([&] {
-            db->BeginTrans();
-            try {
-                removed = readsStoredQuery(*db, statement) ? eraseThroughRecords() : db->Execute(statement);
-                erased = eraseAsked_ < 0 || removed == eraseAsked_;
-                if (erased)
-                    db->CommitTrans();
-                else
-                    db->Rollback();
-            } catch (...) {
-                if (db->TransactionDepth() > 0)
-                    db->Rollback();
+        KeyDigest removed;
+        try {
+            whileBusyRetry([&] {
+                db->BeginTrans();
+                try {
+                    removed = readsStoredQuery(*db, statement) ? throughRecords(true) : db->EraseRows(statement);
+                    erased = eraseAsked_ < 0 ||
+                             (removed.count == eraseAsked_ && (!eraseAskedSet_ || removed == *eraseAskedSet_));
+                    if (erased)
+                        db->CommitTrans();
+                    else
+                        db->Rollback();
+                } catch (...) {
+                    if (db->TransactionDepth() > 0)
+                        db->Rollback();
+                    throw;
+                }
+            });
+        } catch (Error& e) {
+            if (e.number() != err::RelatedRecordsExist)
                 throw;
-            }
-        });
-        if (erased || removed == 0)
+            eraseAsked_ = -1;
+            eraseAskedSet_.reset();
+            MessageBoxRequest box;
+            box.text = e.description();
+            box.style = mb::OKOnly | mb::Exclamation;
+            box.title = ControlTitle(extender());
+            Host::current().messageBox(box);
+            return;
+        }
+        if (erased || removed.count == 0)
             break;
-        deletedCount_ = static_cast<std::int32_t>(std::min<long>(removed, INT32_MAX));
+        deletedCount_ = static_cast<std::int32_t>(std::min<long>(removed.count, INT32_MAX));
         deletedCountExact_ = false; // as stored inside the transaction, which was undone
         marksStamp_.reset();
+        marksKeys_.reset();
         eraseAsked_ = deletedCount_;
+        eraseAskedSet_ = removed;
         MessageBoxRequest box;
         box.text = "Other users have changed the deletion marks. Do You want to remove all " +
                    std::to_string(deletedCount_) + " deleted records from Data Base?";
@@ -310,6 +415,7 @@ void Table::eraseMarked()
             break;
     }
     eraseAsked_ = -1;
+    eraseAskedSet_.reset();
     Refresh();
 }
 
@@ -335,7 +441,7 @@ bool Table::readsStoredQuery(qvkm::Database& db, const std::string& statement)
     return true;
 }
 
-long Table::eraseThroughRecords()
+KeyDigest Table::throughRecords(bool remove)
 {
     auto& rs = data_.requireRecordset();
     const std::string filter = rs.Filter();
@@ -348,14 +454,15 @@ long Table::eraseThroughRecords()
         throw;
     }
     rs.setFilter(filter);
-    long removed = 0;
+    KeyDigest keys;
     while (!marked->Eof()) {
-        marked->Delete();
-        ++removed;
+        keys.add(marked->VersionKey());
+        if (remove)
+            marked->Delete();
         marked->MoveNext();
     }
     marked->Close();
-    return removed;
+    return keys;
 }
 
 } // namespace qvkm

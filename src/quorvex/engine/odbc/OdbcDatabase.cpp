@@ -1,5 +1,7 @@
 #include "quorvex/engine/odbc/OdbcDatabase.h"
 
+#include "quorvex/engine/DeleteTarget.h"
+#include "quorvex/engine/odbc/OdbcCatalog.h"
 #include "quorvex/engine/odbc/OdbcRecordset.h"
 #include "quorvex/base/Error.h"
 #include "quorvex/base/Text.h"
@@ -148,6 +150,100 @@ long OdbcDatabase::Execute(const std::string& sql, int /*options*/)
     const std::int64_t n = tr.kind == StatementKind::Definition ? 0 : st->rowCount();
     recordsAffected_ = n < 0 ? 0 : static_cast<long>(n);
     return recordsAffected_;
+}
+
+namespace {
+
+// The primary key's columns of the erased table, quoted for the server, as one list.
+std::string keyListOf(const std::shared_ptr<Connection>& c, const std::string& table)
+{
+    const auto key = OdbcCatalog(c).primaryKey(table);
+    if (key.empty())
+        raise(err::ReadOnlyDatabase, "The table " + table + " has no primary key; its records cannot be erased.");
+    std::string list;
+    for (const auto& k : key)
+        list += (list.empty() ? "" : ", ") + SqlDialect::quoteIdentifier(k);
+    return list;
+}
+
+// The digest of the keys a statement gives, in its first `columns` columns.
+KeyDigest digestOf(Statement& st)
+{
+    KeyDigest d;
+    const std::size_t columns = st.columns().size();
+    while (st.fetch()) {
+        std::string key;
+        for (std::size_t i = 0; i < columns; ++i) {
+            const Variant v = st.value(i);
+            const std::string part = v.isNull() ? std::string() : v.toString();
+            key += std::string(v.isNull() ? "N" : "V") + std::to_string(part.size()) + ":" + part;
+        }
+        d.addText(key);
+    }
+    st.closeCursor();
+    return d;
+}
+
+} // namespace
+
+KeyDigest OdbcDatabase::RowsToErase(const std::string& deleteSql)
+{
+    const auto& c = connection();
+    const DeleteTarget d = deleteTarget(SqlDialect::translate(deleteSql, SqlTarget::PostgreSql, names_->resolver()));
+    SqlText sql{"SELECT " + keyListOf(c, d.table), {}};
+    sql.append(d.rest);
+    auto st = c->statement();
+    st->prepare(sql.sql);
+    st->execute(sql.params);
+    return digestOf(*st);
+}
+
+KeyDigest OdbcDatabase::EraseRows(const std::string& deleteSql)
+{
+    if (readOnly_)
+        raise(err::ReadOnlyDatabase, "The database was opened read-only; it cannot be changed.");
+    const auto& c = connection();
+    const DeleteTarget d = deleteTarget(SqlDialect::translate(deleteSql, SqlTarget::PostgreSql, names_->resolver()));
+    const std::string keys = keyListOf(c, d.table);
+    try {
+        KeyDigest removed;
+        if (c->server() == ServerKind::PostgreSql) {
+            SqlText sql{"DELETE", {}};
+            sql.append(d.rest);
+            sql.append(" RETURNING " + keys);
+            auto st = c->statement();
+            st->prepare(sql.sql);
+            st->execute(sql.params);
+            removed = digestOf(*st);
+        } else {
+            // A driver that returns no rows from RETURNING: the rows are read, then deleted, in
+            // the caller's transaction; a delete of another number of rows is told as such.
+            removed = RowsToErase(deleteSql);
+            SqlText sql{"DELETE", {}};
+            sql.append(d.rest);
+            auto st = c->statement();
+            st->prepare(sql.sql);
+            st->execute(sql.params);
+            if (const std::int64_t n = st->rowCount(); n != removed.count)
+                removed = KeyDigest{static_cast<long>(n), 0};
+        }
+        recordsAffected_ = removed.count;
+        return removed;
+    } catch (Error& e) {
+        if (e.number() != err::RelatedRecordRequired)
+            throw;
+        // The server names the referring table last: ... on table "track".
+        std::string by = "another table";
+        const std::string& m = e.description();
+        if (const auto at = m.rfind("on table \""); at != std::string::npos) {
+            const auto end = m.find('"', at + 10);
+            if (end != std::string::npos)
+                by = "table " + m.substr(at + 10, end - at - 10);
+        }
+        raise(err::RelatedRecordsExist, "Deleted records are referred to by " + by +
+                                            "; nothing was erased. Change or delete the records that refer to them, "
+                                            "or recall them, and erase again.");
+    }
 }
 
 void OdbcDatabase::BeginTrans()

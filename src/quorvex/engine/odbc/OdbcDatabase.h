@@ -39,6 +39,13 @@ public:
     // SELECT ... INTO is refused on a server (3170: copying between databases is done by the
     // file engine only).
     long Execute(const std::string& sql, int options = 0) override;
+    // Rows are told by the text forms of their primary key's values (a table without one has
+    // no erase: its records cannot be marked). The server enforces the foreign keys it
+    // declares as they are declared: a refusal (NO ACTION, RESTRICT) is 3200 naming the
+    // referring table, and nothing is removed; a key declared ON DELETE CASCADE or SET NULL acts
+    // on the referring rows as the server's owner declared it.
+    KeyDigest RowsToErase(const std::string& deleteSql) override;
+    KeyDigest EraseRows(const std::string& deleteSql) override;
     void Close() override;
 
     void BeginTrans() override;
