@@ -225,4 +225,26 @@ TEST_F(LockedMoves, AnEditAfterAFailedMoveWritesTheRecordShown)
               (std::vector<std::string>{"Name1|Lyon", "Name2|City2"}));
 }
 
+// A mark and a Refresh that meet the lock offer the same Retry and Cancel; Retry after the other
+// program let go marks the record shown, and the Refresh opens the list again.
+TEST_F(LockedMoves, AMarkAndARefreshOfferRetry)
+{
+    for (const char* step : {"mark", "refresh"}) {
+        SCOPED_TRACE(step);
+        host.clearMessageBoxes();
+        lock();
+        host.onMessageBox = [&](const HeadlessHost::MessageBox&) { unlock(); };
+        host.queueAnswer(mb::Retry);
+        if (std::string(step) == "mark")
+            bar().DeleteBtn(ControlBar::BtnDelete).userClick();
+        else
+            table("Table1").Refresh();
+        host.onMessageBox = nullptr;
+        ASSERT_EQ(host.messageBoxes().size(), 1u);
+        EXPECT_EQ(host.messageBoxes()[0].style & 7, mb::RetryCancel);
+        expectOneRecord("Name1");
+    }
+    EXPECT_EQ(db.rows("SELECT Name FROM Clients WHERE DEL IS NOT NULL"), std::vector<std::string>{"Name1"});
+}
+
 } // namespace

@@ -345,6 +345,8 @@ private:
     // Counts the times the list's rows were replaced (FillWindow, moveWindow), so that a move
     // that failed knows whether the rows it leaves still belong to the window it puts back.
     std::uint32_t windowFills_ = 0;
+    // The find mark of the record shown when an opening began, kept while it may be retried.
+    std::string retryFindmark_;
     // currentReadNow: the current record was read afresh a moment ago in this same step.
     void ShowPosition(std::int32_t& p, bool currentReadNow = false);
     bool moveWindow(std::int32_t start);

@@ -69,13 +69,16 @@ void Table::Refresh()
             // Another user's lock: the person may wait for it to go; otherwise the Table closes
             // visibly, as after any failed opening.
             if (e.number() == err::DataLocked && askRetryBusy("leave the list closed for now.")) {
+                // retryFindmark_ keeps the record to open on.
                 host.setMousePointer(pointer::Hourglass);
                 continue;
             }
+            retryFindmark_.clear();
             if (e.number() == err::DataLocked)
                 e.markReported();
             failOpening(e);
         }
+        retryFindmark_.clear();
         break;
     }
     host.setMousePointer(pointer);
@@ -135,13 +138,17 @@ void Table::Reload()
     Requery();
     trackReposition_ = true;
     SetupScroll();
+    retryFindmark_.clear();
 }
 
 void Table::Requery()
 {
-    std::string mark;
+    // The record to find again: the current one, or the one a failed opening had (a Retry after
+    // another user's lock opens where the person was).
+    std::string mark = std::exchange(retryFindmark_, std::string());
     if (auto rs = data_.Recordset())
         mark = RecordSourceSql::GetFindmark(*rs);
+    retryFindmark_ = mark;
     // The data source is not listened to while it opens; it is once the record set is open
     // and placed (not after a failure: nothing is open to follow then).
     FlagScope quiet(trackReposition_, false);
